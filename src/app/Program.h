@@ -1,0 +1,22 @@
+#pragma once
+
+class QApplication;
+
+// The program's start and its one orderly end.
+namespace velmora::program {
+
+// Before QApplication exists: what Chromium and Qt need from the environment.
+void prepareEnvironment();
+
+// After QApplication exists: Russian texts for Qt's own buttons, no quitting behind the
+// program's back.
+void prepareApplication(QApplication& app);
+
+// Shows the profile chooser, the program's first window.
+void start();
+
+// The one end of the program, used by every path that ends it: every loaded window writes
+// what it keeps in files, then all windows go and the event loop ends.
+void end();
+
+} // namespace velmora::program

@@ -1,0 +1,91 @@
+#include "app/WindowRegistry.h"
+
+#include <QApplication>
+
+namespace velmora {
+
+WindowRegistry::~WindowRegistry() {
+    // Widgets may only be destroyed while the application object lives.
+    if (QApplication::instance() != nullptr)
+        destroyAll();
+}
+
+void WindowRegistry::registerWindow(const QString& name, Factory factory) {
+    factories_.insert(name, std::move(factory));
+}
+
+bool WindowRegistry::knows(const QString& name) const {
+    return factories_.contains(name);
+}
+
+Window* WindowRegistry::find(const QString& name) const {
+    return instances_.value(name).data();
+}
+
+Window* WindowRegistry::get(const QString& name) {
+    if (Window* existing = find(name))
+        return existing;
+    const auto factory = factories_.constFind(name);
+    if (factory == factories_.constEnd())
+        return nullptr;
+    std::unique_ptr<Window> created = (*factory)();
+    created->setObjectName(name);
+    Window* window = adopt(std::move(created));
+    instances_.insert(name, window);
+    window->load();
+    return window;
+}
+
+Window* WindowRegistry::show(const QString& name) {
+    Window* window = get(name);
+    if (window == nullptr)
+        return nullptr;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void WindowRegistry::hide(const QString& name) {
+    if (Window* window = get(name))
+        window->hide();
+}
+
+Window* WindowRegistry::adoptSecondary(std::unique_ptr<Window> window) {
+    Window* adopted = adopt(std::move(window));
+    secondary_.append(adopted);
+    adopted->load();
+    return adopted;
+}
+
+Window* WindowRegistry::adopt(std::unique_ptr<Window> window) {
+    // From here on Qt owns the window: closing it deletes it (WA_DeleteOnClose), and
+    // destroyAll() deletes whatever is left at the end.
+    return window.release();
+}
+
+QList<Window*> WindowRegistry::windows() const {
+    QList<Window*> all;
+    for (const auto& window : instances_)
+        if (window)
+            all.append(window.data());
+    for (const auto& window : secondary_)
+        if (window)
+            all.append(window.data());
+    return all;
+}
+
+void WindowRegistry::destroyAll() {
+    const QList<Window*> all = windows();
+    instances_.clear();
+    secondary_.clear();
+    for (Window* window : all)
+        delete window;
+}
+
+WindowRegistry& registry() {
+    static WindowRegistry instance;
+    return instance;
+}
+
+} // namespace velmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/Window.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+// The single instances of the program's windows, reached by name from anywhere. A window
+// exists from its first reference until the user closes it; the next reference creates it
+// afresh. Windows that can exist several times (further browser windows) are kept apart.
+class WindowRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Window>()>;
+
+    WindowRegistry() = default;
+    WindowRegistry(const WindowRegistry&) = delete;
+    WindowRegistry& operator=(const WindowRegistry&) = delete;
+    ~WindowRegistry();
+
+    // Makes a window reachable by name from folders that do not know its class.
+    void registerWindow(const QString& name, Factory factory);
+    bool knows(const QString& name) const;
+
+    // The window, created hidden (and its load step run) when it does not exist.
+    Window* get(const QString& name);
+    // The window if it exists, without creating it.
+    Window* find(const QString& name) const;
+    // Creates if needed, shows modeless and raises.
+    Window* show(const QString& name);
+    // Hides; a window that does not exist yet is created hidden first.
+    void hide(const QString& name);
+
+    template <class T> T* get() {
+        const QString name = nameOf<T>();
+        if (!knows(name))
+            registerWindow(name, [] { return std::make_unique<T>(); });
+        return static_cast<T*>(get(name));
+    }
+    template <class T> T* find() const { return static_cast<T*>(find(nameOf<T>())); }
+    template <class T> T* show() {
+        get<T>();
+        return static_cast<T*>(show(nameOf<T>()));
+    }
+    template <class T> void hide() {
+        get<T>();
+        hide(nameOf<T>());
+    }
+
+    // A further instance beside the default one; it lives until the user closes it.
+    Window* adoptSecondary(std::unique_ptr<Window> window);
+    template <class T> T* createSecondary() {
+        return static_cast<T*>(adoptSecondary(std::make_unique<T>()));
+    }
+
+    // Every loaded window, the default instances first.
+    QList<Window*> windows() const;
+    // Destroys every window without running its unload step.
+    void destroyAll();
+
+    template <class T> static QString nameOf() {
+        return QString::fromLatin1(T::staticMetaObject.className()).section(u':', -1);
+    }
+
+private:
+    Window* adopt(std::unique_ptr<Window> window);
+
+    QHash<QString, Factory> factories_;
+    QHash<QString, QPointer<Window>> instances_;
+    QList<QPointer<Window>> secondary_;
+};
+
+// The one registry of the program.
+WindowRegistry& registry();
+
+} // namespace velmora

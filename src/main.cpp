@@ -1,0 +1,23 @@
+#include "app/Program.h"
+#include "app/Services.h"
+#include "app/WindowRegistry.h"
+#include "shell/ShellWindows.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv) {
+    velmora::program::prepareEnvironment();
+    QApplication app(argc, argv);
+    velmora::program::prepareApplication(app);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
+
+    velmora::installRealServices();
+    velmora::WindowRegistry& windows = velmora::registry();
+    velmora::registerShellWindows(windows);
+
+    velmora::program::start();
+    const int status = QApplication::exec();
+    windows.destroyAll();
+    return status;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velmora {
+
+enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class DialogIcon { None, Information, Question, Warning, Critical };
+enum class DialogAnswer { Ok, Cancel, Yes, No };
+
+struct InputAnswer {
+    bool accepted = false; // false when the user cancelled the box
+    QString text;          // empty when cancelled
+};
+
+// Modal message and input boxes. The program asks every question through this interface, so
+// tests can answer it from a script.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual DialogAnswer message(QWidget* parent, const QString& text, const QString& title,
+                                 DialogButtons buttons, DialogIcon icon) = 0;
+    virtual InputAnswer input(QWidget* parent, const QString& prompt, const QString& title,
+                              const QString& initial) = 0;
+};
+
+// Real QMessageBox / QInputDialog windows.
+class QtDialogs final : public Dialogs {
+public:
+    DialogAnswer message(QWidget* parent, const QString& text, const QString& title,
+                         DialogButtons buttons, DialogIcon icon) override;
+    InputAnswer input(QWidget* parent, const QString& prompt, const QString& title,
+                      const QString& initial) override;
+};
+
+} // namespace velmora

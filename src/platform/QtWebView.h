@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/WebView.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebEngineLoadingInfo;
+
+namespace velmora {
+
+class FindBar;
+class OfflineInterceptor;
+class VelmoraPage;
+
+// The web view on Qt WebEngine (Chromium).
+class QtWebView final : public WebView {
+    Q_OBJECT
+public:
+    QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngineProfile* profile,
+              QUrl homePage);
+    ~QtWebView() override;
+
+    void Navigate(const QString& address) override;
+    WebCallResult GoBack() override;
+    WebCallResult GoForward() override;
+    WebCallResult GoHome() override;
+    WebCallResult Refresh() override;
+    WebCallResult Stop() override;
+    WebCallResult ExecWB(int command, int option, const QVariant& argument = {}) override;
+    void SetFocus() override;
+    void setOffline(bool offline) override;
+    bool Offline() const override;
+    QString LocationName() const override;
+    QString LocationURL() const override;
+    void ShowFind() override;
+
+    QWebEngineView* engineView() const { return view_; }
+
+    // The address a user typed, completed as a browser does: a bare host name gets http://.
+    static QUrl completeAddress(const QString& address);
+
+private:
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onUrlChanged(const QUrl& url);
+    void onRendererGone();
+    void requestPageClose();
+
+    std::shared_ptr<Dialogs> dialogs_;
+    QUrl homePage_;
+    QWebEngineView* view_ = nullptr;
+    VelmoraPage* page_ = nullptr;
+    std::unique_ptr<OfflineInterceptor> interceptor_;
+    FindBar* findBar_ = nullptr;
+    QLabel* crashNotice_ = nullptr;
+    // A navigation has started whose commit has not been reported yet.
+    bool awaitingCommit_ = false;
+    bool reloading_ = false;
+};
+
+// The program's persistent web profile (cookies, cache) under the user's data folder.
+QWebEngineProfile* persistentWebProfile();
+
+} // namespace velmora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+namespace velmora {
+
+// The outcome of a web-view command: a refusal carries a failure number and a description,
+// as the browser window writes them to the error log.
+struct WebCallResult {
+    bool ok = true;
+    qint32 number = 0;
+    QString description;
+
+    static WebCallResult success() { return {}; }
+    static WebCallResult failure(qint32 number, QString description) {
+        return {false, number, std::move(description)};
+    }
+};
+
+// The failure number of a refused command (E_FAIL).
+inline constexpr qint32 WebCallFailed = -2147467259;
+
+// Commands of ExecWB.
+inline constexpr int OLECMDID_SAVEAS = 4;
+inline constexpr int OLECMDID_UNDO = 15;
+inline constexpr int OLECMDID_REDO = 16;
+inline constexpr int OLECMDID_ZOOM = 19;
+inline constexpr int OLECMDEXECOPT_DODEFAULT = 0;
+
+// The embedded web view of a browser window. The members and events keep the names the
+// browser window has always used; the real one runs on Qt WebEngine, tests use a fake.
+class WebView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Starts loading an address; an address without a scheme (a bare host name) is completed.
+    virtual void Navigate(const QString& address) = 0;
+    virtual WebCallResult GoBack() = 0;
+    virtual WebCallResult GoForward() = 0;
+    virtual WebCallResult GoHome() = 0;
+    virtual WebCallResult Refresh() = 0;
+    virtual WebCallResult Stop() = 0;
+    virtual WebCallResult ExecWB(int command, int option, const QVariant& argument = {}) = 0;
+    // Moves the keyboard focus into the page.
+    virtual void SetFocus() = 0;
+    // While set, the view makes no network requests.
+    virtual void setOffline(bool offline) = 0;
+    virtual bool Offline() const = 0;
+    // Title and address of the top-level page.
+    virtual QString LocationName() const = 0;
+    virtual QString LocationURL() const = 0;
+    // Opens the find bar over the page.
+    virtual void ShowFind() = 0;
+
+Q_SIGNALS:
+    void DownloadBegin();
+    void DownloadComplete();
+    void ProgressChange(qint32 progress, qint32 progressMax);
+    void NavigateComplete2(const QString& url);
+    // Handlers set *cancel to true to refuse the new window or the close.
+    void NewWindow2(bool* cancel);
+    void WindowClosing(bool isChildWindow, bool* cancel);
+    void NavigateError(const QString& url, const QString& frame, int statusCode, bool* cancel);
+};
+
+using WebViewFactory = std::function<WebView*(QWidget* parent)>;
+
+} // namespace velmora

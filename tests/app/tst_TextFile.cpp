@@ -1,0 +1,79 @@
+#include "app/TextFile.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+
+class TextFileTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void appendWritesUtf8WithCrLf() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        QVERIFY(textfile::appendLine(path, QStringLiteral("первая")));
+        QVERIFY(textfile::appendLine(path, QString()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("\xd0\xbf\xd0\xb5\xd1\x80\xd0\xb2\xd0\xb0\xd1\x8f\r\n\r\n"));
+    }
+
+    void appendFailsInMissingFolder() {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(!textfile::appendLine(dir.filePath(QStringLiteral("no/such/file")),
+                                      QStringLiteral("x"), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void readsUtf8AndWindows1251LineByLine() {
+        // A file of the Windows program (1251) to which Velmora appended a UTF-8 line, a last
+        // line without its end, and an empty line.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mixed.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QStringEncoder cp1251("windows-1251");
+        file.write(QByteArray(cp1251.encode(QStringLiteral("Привет"))) + "\r\n");
+        file.write(QStringLiteral("ещё").toUtf8() + "\r\n\r\n");
+        file.write("last");
+        file.close();
+        const auto lines = textfile::readLines(path);
+        QVERIFY(lines.has_value());
+        QCOMPARE(*lines, QStringList({QStringLiteral("Привет"), QStringLiteral("ещё"), QString(),
+                                      QStringLiteral("last")}));
+    }
+
+    void readOfMissingFileIsNothing() {
+        QVERIFY(!textfile::readLines(QStringLiteral("/nonexistent/file")).has_value());
+    }
+
+    void findsFileWhateverItsCase() {
+        QTemporaryDir dir;
+        QCOMPARE(textfile::findIgnoringCase(dir.path(), QStringLiteral("RaVod.vtl")),
+                 dir.filePath(QStringLiteral("RaVod.vtl")));
+        QFile other(dir.filePath(QStringLiteral("ravod.VTL")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QCOMPARE(textfile::findIgnoringCase(dir.path(), QStringLiteral("RaVod.vtl")),
+                 dir.filePath(QStringLiteral("ravod.VTL")));
+    }
+
+    void atomicWriteReplacesWholeFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.txt"));
+        QVERIFY(textfile::writeAtomically(path, "old old old"));
+        QVERIFY(textfile::writeAtomically(path, "new"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("new"));
+        QVERIFY(!textfile::writeAtomically(dir.filePath(QStringLiteral("no/dir/f")), "x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TextFileTest)
+#include "tst_TextFile.moc"

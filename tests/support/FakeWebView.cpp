@@ -1,0 +1,84 @@
+#include "support/FakeWebView.h"
+
+namespace velmora::test {
+
+void FakeWebView::Navigate(const QString& address) {
+    calls << QStringLiteral("Navigate:") + address;
+    navigated << address;
+}
+
+WebCallResult FakeWebView::GoBack() {
+    calls << QStringLiteral("GoBack");
+    if (!canGoBack)
+        return WebCallResult::failure(WebCallFailed, QStringLiteral("нет предыдущей страницы"));
+    return WebCallResult::success();
+}
+
+WebCallResult FakeWebView::GoForward() {
+    calls << QStringLiteral("GoForward");
+    if (!canGoForward)
+        return WebCallResult::failure(WebCallFailed, QStringLiteral("нет следующей страницы"));
+    return WebCallResult::success();
+}
+
+WebCallResult FakeWebView::GoHome() {
+    calls << QStringLiteral("GoHome");
+    return WebCallResult::success();
+}
+
+WebCallResult FakeWebView::Refresh() {
+    calls << QStringLiteral("Refresh");
+    return WebCallResult::success();
+}
+
+WebCallResult FakeWebView::Stop() {
+    calls << QStringLiteral("Stop");
+    return WebCallResult::success();
+}
+
+WebCallResult FakeWebView::ExecWB(int command, int option, const QVariant& argument) {
+    QString call = QStringLiteral("ExecWB:%1:%2").arg(command).arg(option);
+    if (argument.isValid())
+        call += u':' + argument.toString();
+    calls << call;
+    return WebCallResult::success();
+}
+
+void FakeWebView::SetFocus() {
+    calls << QStringLiteral("SetFocus");
+}
+
+void FakeWebView::setOffline(bool value) {
+    calls << QStringLiteral("Offline:%1").arg(value ? u"true" : u"false");
+    offline = value;
+}
+
+void FakeWebView::ShowFind() {
+    calls << QStringLiteral("ShowFind");
+    findShown = true;
+}
+
+void FakeWebView::completeNavigation(const QString& address) {
+    url = address;
+    Q_EMIT NavigateComplete2(address);
+}
+
+bool FakeWebView::raiseNewWindow() {
+    bool cancel = false;
+    Q_EMIT NewWindow2(&cancel);
+    return cancel;
+}
+
+bool FakeWebView::raiseWindowClosing() {
+    bool cancel = false;
+    Q_EMIT WindowClosing(false, &cancel);
+    return cancel;
+}
+
+bool FakeWebView::raiseNavigateError(const QString& address, int statusCode) {
+    bool cancel = false;
+    Q_EMIT NavigateError(address, QString(), statusCode, &cancel);
+    return cancel;
+}
+
+} // namespace velmora::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/WebView.h"
+
+#include <QStringList>
+
+namespace velmora::test {
+
+// A web view that records what it is asked and raises its events on demand.
+class FakeWebView final : public WebView {
+    Q_OBJECT
+public:
+    using WebView::WebView;
+
+    // Every call, in order: "Navigate:<address>", "GoBack", "ExecWB:15", ...
+    QStringList calls;
+    QStringList navigated;
+    bool canGoBack = false;
+    bool canGoForward = false;
+    bool offline = false;
+    bool findShown = false;
+    QString title;
+    QString url;
+
+    void Navigate(const QString& address) override;
+    WebCallResult GoBack() override;
+    WebCallResult GoForward() override;
+    WebCallResult GoHome() override;
+    WebCallResult Refresh() override;
+    WebCallResult Stop() override;
+    WebCallResult ExecWB(int command, int option, const QVariant& argument = {}) override;
+    void SetFocus() override;
+    void setOffline(bool value) override;
+    bool Offline() const override { return offline; }
+    QString LocationName() const override { return title; }
+    QString LocationURL() const override { return url; }
+    void ShowFind() override;
+
+    // Raising events as the real view would.
+    void completeNavigation(const QString& address);
+    bool raiseNewWindow();
+    bool raiseWindowClosing();
+    bool raiseNavigateError(const QString& address, int statusCode = 0);
+};
+
+} // namespace velmora::test

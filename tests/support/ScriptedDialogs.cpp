@@ -1,0 +1,38 @@
+#include "support/ScriptedDialogs.h"
+
+namespace velmora::test {
+
+DialogAnswer ScriptedDialogs::message(QWidget*, const QString& text, const QString& title,
+                                      DialogButtons buttons, DialogIcon icon) {
+    shown.append({Shown::Kind::Message, text, title, buttons, icon});
+    if (!messageAnswers.isEmpty())
+        return messageAnswers.dequeue();
+    switch (buttons) {
+    case DialogButtons::Ok:
+        return DialogAnswer::Ok;
+    case DialogButtons::OkCancel:
+        return DialogAnswer::Cancel;
+    case DialogButtons::YesNo:
+    case DialogButtons::YesNoCancel:
+        break;
+    }
+    return DialogAnswer::No;
+}
+
+InputAnswer ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
+                                   const QString&) {
+    shown.append({Shown::Kind::Input, prompt, title, DialogButtons::OkCancel, DialogIcon::None});
+    if (!inputAnswers.isEmpty())
+        return inputAnswers.dequeue();
+    return {};
+}
+
+QList<ScriptedDialogs::Shown> ScriptedDialogs::messages() const {
+    QList<Shown> result;
+    for (const Shown& box : shown)
+        if (box.kind == Shown::Kind::Message)
+            result.append(box);
+    return result;
+}
+
+} // namespace velmora::test

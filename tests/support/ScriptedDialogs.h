@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+namespace velmora::test {
+
+// Answers message and input boxes from a script and records every box shown.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Shown {
+        enum class Kind { Message, Input } kind;
+        QString text; // the message, or the prompt
+        QString title;
+        DialogButtons buttons = DialogButtons::Ok;
+        DialogIcon icon = DialogIcon::None;
+    };
+
+    QList<Shown> shown;
+    // Answers for the next message boxes; when none is left: Ok, or No / Cancel.
+    QQueue<DialogAnswer> messageAnswers;
+    // Answers for the next input boxes; when none is left: cancelled.
+    QQueue<InputAnswer> inputAnswers;
+
+    void answerInput(const QString& text) { inputAnswers.enqueue({true, text}); }
+    void cancelInput() { inputAnswers.enqueue({}); }
+
+    DialogAnswer message(QWidget* parent, const QString& text, const QString& title,
+                         DialogButtons buttons, DialogIcon icon) override;
+    InputAnswer input(QWidget* parent, const QString& prompt, const QString& title,
+                      const QString& initial) override;
+
+    QList<Shown> messages() const;
+    const Shown& last() const { return shown.last(); }
+};
+
+} // namespace velmora::test
