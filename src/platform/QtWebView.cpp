@@ -220,7 +220,6 @@ QUrl QtWebView::completeAddress(const QString& address) {
 
 void QtWebView::Navigate(const QString& address) {
     reloading_ = false;
-    awaitingCommit_ = true;
     page_->load(completeAddress(address));
 }
 
@@ -310,48 +309,59 @@ void QtWebView::ShowFind() {
 void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
-        if (!info.isErrorPage() && !reloading_)
-            awaitingCommit_ = true;
-        break;
+        loading_ = true;
+        // A reload stays on its address and is no new navigation.
+        expectingCommit_ = !reloading_;
+        return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
-        // A navigation that committed without changing the address (the same address again).
-        if (awaitingCommit_) {
-            awaitingCommit_ = false;
-            Q_EMIT NavigateComplete2(LocationURL());
+        finishLoad(expectingCommit_ || committed_);
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // ERR_ABORTED: stopped by the user, replaced by another load, or turned into a
+        // download; none of them is a navigation error.
+        if (info.errorCode() == ErrAborted) {
+            finishLoad(committed_);
+            return;
         }
-        reloading_ = false;
-        break;
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
-        reloading_ = false;
-        if (info.isErrorPage() || info.errorCode() == ErrAborted)
-            break;
-        bool cancel = false;
-        const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
-        Q_EMIT NavigateError(info.url().toString(), QString(), http ? info.errorCode() : 0,
-                             &cancel);
-        if (awaitingCommit_) {
-            // Chromium's error page (or the server's own) now stands at the failed address.
-            awaitingCommit_ = false;
-            Q_EMIT NavigateComplete2(LocationURL());
+        {
+            bool cancel = false;
+            const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+            Q_EMIT NavigateError(info.url().toString(), QString(), http ? info.errorCode() : 0,
+                                 &cancel);
         }
-        break;
-    }
+        // The error page (Chromium's or the server's own) now stands at the failed address.
+        finishLoad(true);
+        return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-        awaitingCommit_ = false;
-        reloading_ = false;
-        break;
+        finishLoad(committed_);
+        return;
     }
 }
 
+void QtWebView::finishLoad(bool completed) {
+    loading_ = false;
+    expectingCommit_ = false;
+    committed_ = false;
+    reloading_ = false;
+    if (completed)
+        Q_EMIT NavigateComplete2(LocationURL());
+}
+
 void QtWebView::onUrlChanged(const QUrl&) {
-    awaitingCommit_ = false;
-    Q_EMIT NavigateComplete2(LocationURL());
+    // A commit during a load is reported when the load ends, once it is known whether it
+    // failed; a navigation within the document is reported at once.
+    if (loading_)
+        committed_ = true;
+    else
+        Q_EMIT NavigateComplete2(LocationURL());
 }
 
 void QtWebView::onRendererGone() {
     view_->hide();
     crashNotice_->show();
-    awaitingCommit_ = false;
+    loading_ = false;
+    expectingCommit_ = false;
+    committed_ = false;
 }
 
 void QtWebView::requestPageClose() {

@@ -49,6 +49,7 @@ public:
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onUrlChanged(const QUrl& url);
+    void finishLoad(bool completed);
     void onRendererGone();
     void requestPageClose();
 
@@ -59,8 +60,11 @@ private:
     std::unique_ptr<OfflineInterceptor> interceptor_;
     FindBar* findBar_ = nullptr;
     QLabel* crashNotice_ = nullptr;
-    // A navigation has started whose commit has not been reported yet.
-    bool awaitingCommit_ = false;
+    // The state of the top-level load: running, a new navigation expected (not a reload),
+    // its commit seen.
+    bool loading_ = false;
+    bool expectingCommit_ = false;
+    bool committed_ = false;
     bool reloading_ = false;
 };
 

@@ -1,0 +1,53 @@
+#include "history/JournalFile.h"
+
+#include "app/Services.h"
+#include "app/TextFile.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+void report(const char* what, const QString& path, const QString& error) {
+    std::fprintf(stderr, "velmora: cannot %s the journal %s: %s\n", what, qUtf8Printable(path),
+                 qUtf8Printable(error));
+}
+
+} // namespace
+
+QString journalPath() {
+    return textfile::findIgnoringCase(services().appFolder, QStringLiteral("RaVod.vtl"));
+}
+
+bool appendJournalLine(const QString& location) {
+    const QString path = journalPath();
+    QString error;
+    if (textfile::appendLine(path, location, &error))
+        return true;
+    report("append to", path, error);
+    return false;
+}
+
+std::optional<QStringList> readJournal() {
+    const QString path = journalPath();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QString error;
+    auto lines = textfile::readLines(path, &error);
+    if (!lines)
+        report("read", path, error);
+    return lines;
+}
+
+bool clearJournal() {
+    const QString path = journalPath();
+    QString error;
+    if (textfile::writeAtomically(path, QByteArray(textfile::LineEnd), &error))
+        return true;
+    report("clear", path, error);
+    return false;
+}
+
+} // namespace velmora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/MainWindow.h"
+#include "shell/AddressList.h"
+#include "shell/LayoutRule.h"
+#include "shell/ProgressRule.h"
+
+#include <QStringList>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace velmora {
+
+// The browser window: a toolbar, the address box, a second row of small buttons, the side
+// panel buttons on its left edge and the web view VMB. The main window is the default instance
+// ("Form1" in the registry); "Новая страница" opens further ones.
+class Form1 final : public BrowserWindow {
+    Q_OBJECT
+public:
+    Form1();
+    ~Form1() override;
+
+    WebView* webView() const override { return VMB; }
+    void load() override;
+
+    // The menus a right click on the window's own surface pops up, in order.
+    static QStringList menusForRightClick(Qt::KeyboardModifiers modifiers);
+
+    // Commands of the buttons.
+    void go();
+    void back();
+    void forward();
+    void addToFavorites();
+    void openSecondaryWindow();
+    void find();
+    // Keeps the address box's drop-down list equal to the entries of fdb.txt.
+    void FavouriteOpen();
+
+    // The side panels: dock one at the screen's left, level with this window.
+    void dockSearchPanel();
+    void dockAddonsPanel();
+    void dockLaunchPanel();
+
+    QMenu* searchMenu() const { return mnuSearch_; }
+    QMenu* addonsMenu() const { return mnuAdditions_; }
+    const ProgressBarState& progress() const { return progress_; }
+
+protected:
+    void unload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPushButton* button(const char* name, const QString& caption, int left, int top, int width,
+                        int height);
+    void buildMenus();
+    void showProgress();
+    void onNavigateComplete();
+    void onNewWindow(bool* cancel);
+    void onWindowClosing(bool* cancel);
+    void onNavigateError();
+    void dock(const QString& panel, const QStringList& hideBefore, const QStringList& hideAfter);
+
+    WebView* VMB = nullptr;
+    QComboBox* CboAdress = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QMenu* mnuSearch_ = nullptr;
+    QMenu* mnuAdditions_ = nullptr;
+    ProgressBarState progress_;
+    WebViewPlace webViewPlace_;
+    std::unique_ptr<AddressListFile> addressList_;
+};
+
+} // namespace velmora

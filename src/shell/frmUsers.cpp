@@ -1,0 +1,136 @@
+#include "shell/frmUsers.h"
+
+#include "app/Config.h"
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "app/Services.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace velmora {
+
+namespace {
+
+const QString UsersSection = QStringLiteral("Users");
+
+} // namespace
+
+frmUsers::frmUsers() {
+    setWindowTitle(QStringLiteral("Velmora Выбор пользователя"));
+    twips::resize(this, 7470, 4530);
+
+    QFont nameFont = font();
+    nameFont.setPointSize(24);
+    nameFont.setBold(true);
+    nameFont.setItalic(true);
+    for (int slot = 0; slot < 3; ++slot) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("Label%1").arg(slot + 1));
+        label->setFont(nameFont);
+        label->setAlignment(Qt::AlignCenter);
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+        twips::place(label, 120, 60 + slot * 780, 7230, 660);
+        labels_[size_t(slot)] = label;
+    }
+    for (int line = 0; line < 2; ++line) {
+        auto* separator = new QFrame(this);
+        separator->setObjectName(QStringLiteral("Line%1").arg(line + 1));
+        separator->setFrameShape(QFrame::HLine);
+        separator->setFrameShadow(QFrame::Sunken);
+        twips::place(separator, 120, 765 + line * 780, 7230, 30);
+    }
+    struct Spec {
+        const char* name;
+        QString caption;
+        void (frmUsers::*action)();
+    };
+    const Spec buttons[] = {
+        {"UserControl11", QStringLiteral("Зарегистрироваться"), &frmUsers::registerProfile},
+        {"UserControl12", QStringLiteral("Отмена"), &frmUsers::cancel},
+        {"UserControl13", QStringLiteral("Зайти на последнюю страницу"), &frmUsers::openLastPage},
+    };
+    int top = 2460;
+    for (const Spec& spec : buttons) {
+        auto* button = new QPushButton(spec.caption, this);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        twips::place(button, 0, top, 7470, 600);
+        connect(button, &QPushButton::clicked, this, spec.action);
+        top += 660;
+    }
+}
+
+void frmUsers::load() {
+    refresh();
+}
+
+void frmUsers::refresh() {
+    const SettingsStore& store = *services().settings;
+    for (size_t slot = 0; slot < 3; ++slot) {
+        const QString n = QString::number(slot + 1);
+        names_[slot] =
+            store.GetSetting(UsersSection, QStringLiteral("user") + n + QStringLiteral("name"),
+                             QStringLiteral("не задано"));
+        starts_[slot] =
+            store.GetSetting(UsersSection, QStringLiteral("user") + n + QStringLiteral("start"),
+                             config::DefaultStartAddress);
+        labels_[slot]->setText(names_[slot]);
+    }
+}
+
+bool frmUsers::event(QEvent* event) {
+    // Each time the chooser comes to the front it shows the profiles as they are now.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        refresh();
+    return Window::event(event);
+}
+
+bool frmUsers::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (int slot = 0; slot < 3; ++slot)
+            if (watched == labels_[size_t(slot)]) {
+                openProfile(slot + 1);
+                return true;
+            }
+    }
+    return Window::eventFilter(watched, event);
+}
+
+void frmUsers::openProfile(int slot) {
+    showMainWindow();
+    NavigateMainWindow(starts_[size_t(slot - 1)]);
+    hide();
+}
+
+void frmUsers::registerProfile() {
+    registry().show(QStringLiteral("UR"));
+    hide();
+}
+
+void frmUsers::cancel() {
+    hide();
+    showMainWindow();
+    NavigateMainWindow(config::DefaultStartAddress);
+}
+
+void frmUsers::openLastPage() {
+    const QString last = services().settings->GetSetting(
+        QStringLiteral("general"), QStringLiteral("lastpages"), config::DefaultStartAddress);
+    NavigateMainWindow(last);
+    showMainWindow();
+    hide();
+}
+
+void frmUsers::unload() {
+    // Closed before any choice: no window is left, so the program ends.
+    if (findMainWindow() == nullptr)
+        program::end();
+}
+
+} // namespace velmora

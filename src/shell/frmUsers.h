@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/Window.h"
+
+#include <array>
+
+class QLabel;
+
+namespace velmora {
+
+// The profile chooser, the program's first window: three profiles, each a name and a start
+// address in the settings store, plus registration, cancel and the last page.
+class frmUsers final : public Window {
+    Q_OBJECT
+public:
+    frmUsers();
+
+    void load() override;
+    // Reads the three slots again and shows their names.
+    void refresh();
+
+    void openProfile(int slot);
+    void registerProfile();
+    void cancel();
+    void openLastPage();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void unload() override;
+
+private:
+    std::array<QLabel*, 3> labels_{};
+    std::array<QString, 3> names_;
+    std::array<QString, 3> starts_;
+};
+
+} // namespace velmora
