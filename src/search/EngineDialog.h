@@ -18,8 +18,6 @@ class EngineDialog : public Window {
     Q_OBJECT
 public:
     QLineEdit* queryBox() const { return query_; }
-    QPushButton* searchButton() const { return search_; }
-    QPushButton* cancelButton() const { return cancel_; }
 
     // The results address for what the dialog holds now.
     virtual QString resultsAddress() const;
@@ -41,7 +39,6 @@ protected:
     explicit EngineDialog(const Design& design);
 
     EngineLogo* logo() const { return logo_; }
-    Engine engine() const { return engine_; }
 
     virtual void search() = 0;
     virtual void cancel() = 0;
