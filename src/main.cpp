@@ -1,6 +1,8 @@
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
+#include "pagetools/PagetoolsWindows.h"
+#include "search/SearchWindows.h"
 #include "shell/ShellWindows.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
     velmora::installRealServices();
     velmora::WindowRegistry& windows = velmora::registry();
     velmora::registerShellWindows(windows);
+    velmora::registerSearchWindows(windows);
+    velmora::registerPagetoolsWindows(windows);
 
     velmora::program::start();
     const int status = QApplication::exec();

@@ -20,3 +20,23 @@ inline const QString SecondaryWindowCaption = QStringLiteral("Velmora окно �
 inline const QString HomePageAddress = DefaultStartAddress;
 
 } // namespace velmora::config
+
+// Search engines: the hosts of their results pages, reached over plain HTTP.
+namespace velmora::config {
+
+inline const QString GoogleSearchHost = QStringLiteral("www.google.ru");
+inline const QString AportSearchHost = QStringLiteral("sm.aport.ru");
+inline const QString MailSearchHost = QStringLiteral("go.mail.ru");
+inline const QString RamblerHost = QStringLiteral("www.rambler.ru");
+inline const QString RedTramSearchHost = QStringLiteral("www.redtram.ru");
+inline const QString YandexHost = QStringLiteral("www.yandex.ru");
+inline const QString AltaVistaHost = QStringLiteral("www.altavista.com");
+// Follows the language code and a dot.
+inline const QString WikipediaDomain = QStringLiteral("wikipedia.org");
+
+// The Mail portal's name in "Поиск в ..." and the rest of AltaVista's domain name after
+// "Поиск в AltaVista".
+inline const QString MailPortalName = QStringLiteral("Mail.ru");
+inline const QString AltaVistaDomainRest = QStringLiteral(".com");
+
+} // namespace velmora::config

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace velmora {
+
+class WindowRegistry;
+
+// Makes the add-ons panel and the launch panel reachable by name.
+void registerPagetoolsWindows(WindowRegistry& windows);
+
+} // namespace velmora
