@@ -1,5 +1,7 @@
 #include "app/Window.h"
 
+#include "app/WindowRegistry.h"
+
 #include <QCloseEvent>
 
 namespace velmora {
@@ -12,6 +14,7 @@ Window::Window(QWidget* parent)
 void Window::closeEvent(QCloseEvent* event) {
     unload();
     event->accept();
+    registry().forget(this);
 }
 
 } // namespace velmora

@@ -64,6 +64,16 @@ Window* WindowRegistry::adopt(std::unique_ptr<Window> window) {
     return window.release();
 }
 
+void WindowRegistry::forget(const Window* window) {
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        if (it.value() == window)
+            it = instances_.erase(it);
+        else
+            ++it;
+    }
+    secondary_.removeIf([window](const QPointer<Window>& p) { return p == window; });
+}
+
 QList<Window*> WindowRegistry::windows() const {
     QList<Window*> all;
     for (const auto& window : instances_)

@@ -58,6 +58,10 @@ public:
         return static_cast<T*>(adoptSecondary(std::make_unique<T>()));
     }
 
+    // The window is being unloaded: the next reference creates it afresh, even before Qt has
+    // destroyed this instance.
+    void forget(const Window* window);
+
     // Every loaded window, the default instances first.
     QList<Window*> windows() const;
     // Destroys every window without running its unload step.

@@ -1,0 +1,507 @@
+#include "app/Config.h"
+#include "app/MainWindow.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+#include "shell/Form1.h"
+#include "shell/ShellWindows.h"
+#include "support/TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QtTest>
+
+using namespace velmora;
+using velmora::test::FakeWebView;
+using velmora::test::TestEnvironment;
+
+namespace {
+
+// A window that notes whether the program's end asked it to write its files.
+class KeepsFiles final : public Window {
+public:
+    bool saved = false;
+    void saveBeforeEnd() override { saved = true; }
+};
+
+// A docking panel of a given size, standing in for the side panels.
+class StandInPanel final : public Window {
+public:
+    StandInPanel() {
+        setWindowFlag(Qt::Tool);
+        twips::resize(this, 1695, 1950);
+    }
+};
+
+QPushButton* button(QWidget* window, const char* name) {
+    auto* found = window->findChild<QPushButton*>(QString::fromLatin1(name));
+    Q_ASSERT(found);
+    return found;
+}
+
+FakeWebView* viewOf(BrowserWindow* window) {
+    return static_cast<FakeWebView*>(window->webView());
+}
+
+} // namespace
+
+class BrowserShellTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+
+    Window* chooser() { return registry().get(QStringLiteral("frmUsers")); }
+    QString label(int n) {
+        return chooser()->findChild<QLabel*>(QStringLiteral("Label%1").arg(n))->text();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        registerShellWindows(registry());
+        registry().registerWindow(QStringLiteral("KeepsFiles"),
+                                  [] { return std::make_unique<KeepsFiles>(); });
+        for (const char* panel : {"SearchToolbar", "AddToolbar", "StartToolbar"})
+            registry().registerWindow(QString::fromLatin1(panel),
+                                      [] { return std::make_unique<StandInPanel>(); });
+    }
+
+    void init() { env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { env.reset(); }
+
+    void chooserOnEmptyStoreOpensDefaultAddress_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Label1") << QStringLiteral("Label1");
+        QTest::newRow("Label3") << QStringLiteral("Label3");
+        QTest::newRow("Отмена") << QStringLiteral("UserControl12");
+        QTest::newRow("last page") << QStringLiteral("UserControl13");
+    }
+
+    void chooserOnEmptyStoreOpensDefaultAddress() {
+        QFETCH(QString, control);
+        Window* users = registry().show(QStringLiteral("frmUsers"));
+        QCOMPARE(users->windowTitle(), QStringLiteral("Velmora Выбор пользователя"));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(label(n), QStringLiteral("не задано"));
+        QCOMPARE(button(users, "UserControl11")->text(), QStringLiteral("Зарегистрироваться"));
+        QCOMPARE(button(users, "UserControl12")->text(), QStringLiteral("Отмена"));
+        QCOMPARE(button(users, "UserControl13")->text(),
+                 QStringLiteral("Зайти на последнюю страницу"));
+        if (auto* target = users->findChild<QPushButton*>(control))
+            target->click();
+        else
+            QTest::mouseClick(users->findChild<QLabel*>(control), Qt::LeftButton);
+        BrowserWindow* main = findMainWindow();
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(main->windowTitle(), QStringLiteral("Velmora"));
+        QCOMPARE(viewOf(main)->navigated, QStringList{config::DefaultStartAddress});
+        QVERIFY(!users->isVisible());
+    }
+
+    void lastPageComesFromTheStore() {
+        env->settings().SaveSetting(QStringLiteral("general"), QStringLiteral("lastpages"),
+                                    QStringLiteral("last.test"));
+        button(registry().show(QStringLiteral("frmUsers")), "UserControl13")->click();
+        QCOMPARE(viewOf(mainWindow())->navigated, QStringList{QStringLiteral("last.test")});
+    }
+
+    void registrationIntoSlotTwoShowsAtOnce() {
+        Window* users = registry().show(QStringLiteral("frmUsers"));
+        button(users, "UserControl11")->click();
+        Window* ur = registry().find(QStringLiteral("UR"));
+        QVERIFY(ur && ur->isVisible() && !users->isVisible());
+        QCOMPARE(ur->windowTitle(), QStringLiteral("Регистрация пользователя"));
+        ur->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("Иван"));
+        ur->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("ivan.test"));
+        QCOMPARE(button(ur, "UserControl12")->text(),
+                 QStringLiteral("Зарегистрировать под номером 2"));
+        button(ur, "UserControl12")->click();
+
+        QVERIFY(users->isVisible() && !ur->isVisible());
+        QCOMPARE(label(1), QStringLiteral("не задано"));
+        QCOMPARE(label(2), QStringLiteral("Иван"));
+        QCOMPARE(label(3), QStringLiteral("не задано"));
+        QCOMPARE(env->settings().GetSetting(QStringLiteral("Users"), QStringLiteral("user2start"),
+                                            QString()),
+                 QStringLiteral("ivan.test"));
+        QVERIFY(env->settings().GetSetting(QStringLiteral("Users"), QStringLiteral("user1name"),
+                                           QStringLiteral("none")) == QStringLiteral("none"));
+        QTest::mouseClick(users->findChild<QLabel*>(QStringLiteral("Label2")), Qt::LeftButton);
+        QCOMPARE(viewOf(mainWindow())->navigated, QStringList{QStringLiteral("ivan.test")});
+
+        // Shown again in this run, the registration window still holds the texts typed.
+        QCOMPARE(registry()
+                     .show(QStringLiteral("UR"))
+                     ->findChild<QLineEdit*>(QStringLiteral("Text1"))
+                     ->text(),
+                 QStringLiteral("Иван"));
+    }
+
+    void closingRegistrationBringsTheChooserBack() {
+        Window* users = registry().show(QStringLiteral("frmUsers"));
+        button(users, "UserControl11")->click();
+        Window* ur = registry().find(QStringLiteral("UR"));
+        QVERIFY(ur->close() == false);
+        QVERIFY(users->isVisible());
+        QVERIFY(!ur->isVisible());
+        QCOMPARE(registry().find(QStringLiteral("UR")), ur);
+    }
+
+    void closingChooserBeforeAnyChoiceEndsTheProgram() {
+        auto* keeper = static_cast<KeepsFiles*>(registry().get(QStringLiteral("KeepsFiles")));
+        registry().show(QStringLiteral("frmUsers"))->close();
+        QVERIFY(keeper->saved);
+    }
+
+    void closingAnyBrowserWindowEndsTheProgramAfterSaving() {
+        auto* keeper = static_cast<KeepsFiles*>(registry().show(QStringLiteral("KeepsFiles")));
+        showMainWindow();
+        auto* second = static_cast<Form1*>(mainWindow());
+        second->openSecondaryWindow();
+        QList<Window*> windows = registry().windows();
+        QCOMPARE(windows.size(), 3);
+        windows.last()->close();
+        QVERIFY(keeper->saved);
+        QVERIFY(!mainWindow()->isVisible());
+        QVERIFY(!keeper->isVisible());
+    }
+
+    void backAndForwardOnFreshWindowLogOneLine_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("back") << QStringLiteral("command2")
+                              << QByteArray("12-21-2026 form:main:browser:command:button:back:"
+                                            "error:number:-2147467259<desc:");
+        QTest::newRow("forward") << QStringLiteral("command3")
+                                 << QByteArray("12-21-2026 form:main:browser:command:button:"
+                                               "forward:error:number:-2147467259<desc:");
+    }
+
+    void backAndForwardOnFreshWindowLogOneLine() {
+        QFETCH(QString, control);
+        QFETCH(QByteArray, line);
+        BrowserWindow* main = mainWindow();
+        FakeWebView* view = viewOf(main);
+        main->findChild<QPushButton*>(control)->click();
+        const QString description = control == u"command2"
+                                        ? QStringLiteral("нет предыдущей страницы")
+                                        : QStringLiteral("нет следующей страницы");
+        QCOMPARE(env->readFile(QStringLiteral("log.vlf")), line + description.toUtf8() + "\r\n");
+        QCOMPARE(view->navigated, QStringList());
+        QCOMPARE(main->findChild<QComboBox*>(QStringLiteral("CboAdress"))->currentText(),
+                 config::DefaultStartAddress);
+        QVERIFY(env->dialogs().shown.isEmpty());
+        // A step the view takes writes nothing.
+        view->canGoBack = view->canGoForward = true;
+        main->findChild<QPushButton*>(control)->click();
+        QCOMPARE(env->readFile(QStringLiteral("log.vlf")).count('\n'), 1);
+    }
+
+    void buttonsDriveTheirOwnWebView_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("Обновить") << QStringLiteral("command5")
+                                  << QStringList{QStringLiteral("Refresh")};
+        QTest::newRow("Домой") << QStringLiteral("command4")
+                               << QStringList{QStringLiteral("GoHome")};
+        QTest::newRow("Остановить и обновить")
+            << QStringLiteral("command7")
+            << QStringList{QStringLiteral("Stop"), QStringLiteral("Refresh")};
+        QTest::newRow("Остановить")
+            << QStringLiteral("command6") << QStringList{QStringLiteral("Stop")};
+        QTest::newRow("Отменить") << QStringLiteral("UserControl14")
+                                  << QStringList{QStringLiteral("ExecWB:15:0")};
+        QTest::newRow("Повторить")
+            << QStringLiteral("UserControl15") << QStringList{QStringLiteral("ExecWB:16:0")};
+        QTest::newRow("Найти") << QStringLiteral("UserControl16")
+                               << QStringList{QStringLiteral("SetFocus"),
+                                              QStringLiteral("ShowFind")};
+        QTest::newRow("Переход") << QStringLiteral("command1")
+                                 << QStringList{QStringLiteral("Navigate:") +
+                                                config::DefaultStartAddress};
+    }
+
+    void buttonsDriveTheirOwnWebView() {
+        QFETCH(QString, control);
+        QFETCH(QStringList, calls);
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        main->openSecondaryWindow();
+        auto* secondary = static_cast<Form1*>(registry().windows().last());
+        secondary->findChild<QPushButton*>(control)->click();
+        QCOMPARE(viewOf(secondary)->calls, calls);
+        QCOMPARE(viewOf(main)->calls, QStringList());
+    }
+
+    void offlineBoxMirrorsIntoTheView() {
+        BrowserWindow* main = mainWindow();
+        main->show();
+        auto* box = main->findChild<QCheckBox*>(QStringLiteral("Check1"));
+        QCOMPARE(box->text(), QStringLiteral("Оффлайн"));
+        box->click();
+        QVERIFY(viewOf(main)->offline);
+        box->click();
+        QVERIFY(!viewOf(main)->offline);
+    }
+
+    void keysOfTheAddressBox() {
+        BrowserWindow* main = mainWindow();
+        main->show();
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        address->setEditText(QStringLiteral("example.test"));
+        QTest::keyClick(address, Qt::Key_Return);
+        QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("example.test")});
+        QCOMPARE(address->count(), 0); // Enter inserts nothing into the list
+        QTest::keyClick(address, Qt::Key_Escape);
+        QCOMPARE(viewOf(main)->calls.last(), QStringLiteral("GoBack"));
+        QVERIFY(!QFile::exists(env->file(QStringLiteral("log.vlf")))); // Esc's refusal is silent
+        // Home moves the caret, as in any text box.
+        QTest::keyClick(address, Qt::Key_Home);
+        QCOMPARE(address->lineEdit()->cursorPosition(), 0);
+        QCOMPARE(viewOf(main)->navigated.size(), 1);
+    }
+
+    void addressListEntriesAppearOnceWhateverTheKeys() {
+        QStringEncoder cp1251("windows-1251");
+        env->writeFile(
+            QStringLiteral("fdb.txt"),
+            QByteArray(cp1251.encode(QStringLiteral("alpha,\"бета, два\"\r\n gamma\r\n"))));
+        BrowserWindow* main = mainWindow();
+        main->show();
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        address->setEditText(QStringLiteral("ab"));
+        QTest::keyClick(address, Qt::Key_C);
+        QTest::keyClick(address, Qt::Key_D);
+        QStringList entries;
+        for (int i = 0; i < address->count(); ++i)
+            entries << address->itemText(i);
+        QCOMPARE(entries, QStringList({QStringLiteral("alpha"), QStringLiteral("бета, два"),
+                                       QStringLiteral("gamma")}));
+        QCOMPARE(address->currentText(), QStringLiteral("abcd")); // typing is not disturbed
+    }
+
+    void secondaryWindowsAndTheMainWindowAsHub() {
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        for (int i = 0; i < 3; ++i)
+            main->openSecondaryWindow();
+        const QList<Window*> windows = registry().windows();
+        QCOMPARE(windows.size(), 4);
+        for (Window* window : windows.mid(1)) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Velmora окно №2"));
+            QCOMPARE(viewOf(static_cast<Form1*>(window))->calls, QStringList());
+        }
+        windows.last()->raise();
+        windows.last()->activateWindow();
+        NavigateMainWindow(QStringLiteral("hub.test"));
+        QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("hub.test")});
+    }
+
+    void rightClickMenus() {
+        QCOMPARE(Form1::menusForRightClick(Qt::NoModifier),
+                 QStringList({QStringLiteral("mnuSearch"), QStringLiteral("mnuAdditions")}));
+        for (auto modifier : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier})
+            QCOMPARE(Form1::menusForRightClick(modifier),
+                     QStringList{QStringLiteral("mnuAdditions")});
+        auto* main = static_cast<Form1*>(mainWindow());
+        QStringList search;
+        for (QAction* item : main->searchMenu()->actions())
+            search << item->text();
+        QCOMPARE(search, QStringList({QStringLiteral("Google"), QStringLiteral("Aport"),
+                                      QStringLiteral("Яndex"), QStringLiteral("R@mbler"),
+                                      QStringLiteral("RedTram"), QStringLiteral("Mail.ru"),
+                                      QStringLiteral("MSN")}));
+        QVERIFY(!main->searchMenu()->actions().last()->isEnabled());
+        QStringList additions;
+        for (QAction* item : main->addonsMenu()->actions())
+            additions << item->text();
+        QCOMPARE(additions,
+                 QStringList({QStringLiteral("Пинг"), QStringLiteral("WhoIs"),
+                              QStringLiteral("Размер текста"), QStringLiteral("Запуск")}));
+    }
+
+    void captionsAndPlacesOfTheControls() {
+        BrowserWindow* main = mainWindow();
+        struct Expected {
+            const char* name;
+            QString caption;
+            QRect twipsPlace;
+        };
+        const Expected controls[] = {
+            {"cmd1", QStringLiteral("Добавить в избранное"), {0, 0, 2175, 495}},
+            {"command1", QStringLiteral("Переход"), {2160, 0, 720, 975}},
+            {"command2", QStringLiteral("Назад"), {2880, 0, 840, 975}},
+            {"command3", QStringLiteral("Вперёд"), {3720, 0, 960, 975}},
+            {"command8", QStringLiteral("Новая страница"), {8880, 0, 1080, 975}},
+            {"command16", QStringLiteral("Авторизация"), {9960, 0, 1110, 975}},
+            {"UserControl16", QStringLiteral("Найти"), {5520, 960, 1440, 255}},
+            {"UserControl11", QStringLiteral(">"), {0, 1320, 255, 1575}},
+            {"UserControl13", QStringLiteral(">>"), {0, 2880, 255, 1575}},
+            {"UserControl12", QStringLiteral(">"), {0, 4440, 255, 1455}},
+        };
+        for (const Expected& control : controls) {
+            QPushButton* found = button(main, control.name);
+            QCOMPARE(found->text(), control.caption);
+            QCOMPARE(found->geometry(),
+                     twips::rect(control.twipsPlace.x(), control.twipsPlace.y(),
+                                 control.twipsPlace.width(), control.twipsPlace.height()));
+        }
+        QCOMPARE(button(main, "UserControl12")->toolTip(), QStringLiteral("Панель  дополненией"));
+        QCOMPARE(main->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+                 QStringLiteral("Заблокировано всплывающее окно"));
+        QVERIFY(!main->findChild<QLabel*>(QStringLiteral("Label2"))->isVisibleTo(main));
+    }
+
+    void webViewFollowsTheWindowSize() {
+        BrowserWindow* main = mainWindow();
+        main->show();
+        for (const QSize twipsSize : {QSize(12000, 9000), QSize(15000, 7695)}) {
+            twips::resize(main, twipsSize.width(), twipsSize.height());
+            QCoreApplication::processEvents();
+            QCOMPARE(main->webView()->geometry(),
+                     twips::rect(360, 1560, twipsSize.width() - 355, twipsSize.height() - 1590));
+        }
+        const QRect before = main->webView()->geometry();
+        main->showMinimized();
+        QCoreApplication::processEvents();
+        QCOMPARE(main->webView()->geometry(), before);
+    }
+
+    void navigationEvents() {
+        BrowserWindow* main = mainWindow();
+        FakeWebView* view = viewOf(main);
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        view->completeNavigation(QStringLiteral("http://mail.test/in?Login=ivan&Password=tajna"));
+        QCOMPARE(address->currentText(),
+                 QStringLiteral("http://mail.test/in?Login=ivan&Password=***"));
+        view->completeNavigation(QStringLiteral("http://b.test/"));
+        view->completeNavigation(QStringLiteral("http://c.test/"));
+        QCOMPARE(env->readFile(QStringLiteral("RaVod.vtl")),
+                 QByteArray("http://mail.test/in?Login=ivan&Password=***\r\nhttp://b.test/\r\n"
+                            "http://c.test/\r\n"));
+        QCOMPARE(address->currentText(), QStringLiteral("http://c.test/"));
+    }
+
+    void journalThatCannotBeWrittenCostsNothingElse() {
+        QVERIFY(QDir(env->folder()).mkdir(QStringLiteral("RaVod.vtl"))); // a folder, not a file
+        BrowserWindow* main = mainWindow();
+        viewOf(main)->completeNavigation(QStringLiteral("http://a.test/"));
+        QCOMPARE(main->findChild<QComboBox*>(QStringLiteral("CboAdress"))->currentText(),
+                 QStringLiteral("http://a.test/"));
+        QVERIFY(env->dialogs().shown.isEmpty());
+    }
+
+    void popUpIsRefusedAndTheNoticeStays() {
+        BrowserWindow* main = mainWindow();
+        main->show();
+        QVERIFY(viewOf(main)->raiseNewWindow());
+        auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
+        QVERIFY(notice->isVisible());
+        QVERIFY(main->findChild<QLabel*>(QStringLiteral("Image1"))->isVisible());
+        viewOf(main)->completeNavigation(QStringLiteral("http://next.test/"));
+        QVERIFY(notice->isVisible());
+    }
+
+    void pageCloseRequestAsks() {
+        auto* keeper = static_cast<KeepsFiles*>(registry().get(QStringLiteral("KeepsFiles")));
+        BrowserWindow* main = mainWindow();
+        main->show();
+        env->dialogs().messageAnswers.enqueue(DialogAnswer::No);
+        QVERIFY(viewOf(main)->raiseWindowClosing());
+        const auto& box = env->dialogs().last();
+        QCOMPARE(box.title, QStringLiteral("Kelbrin"));
+        QCOMPARE(box.text,
+                 QStringLiteral("Эта страница пытается закрыть Velmora.\r\n\r\nВы хотите, "
+                                "чтобы он её закрыл?"));
+        QCOMPARE(box.buttons, DialogButtons::YesNo);
+        QCOMPARE(box.icon, DialogIcon::None);
+        QVERIFY(main->isVisible());
+        QVERIFY(!keeper->saved);
+
+        env->dialogs().messageAnswers.enqueue(DialogAnswer::Yes);
+        QVERIFY(viewOf(main)->raiseWindowClosing());
+        QVERIFY(keeper->saved); // the program ended
+    }
+
+    void navigationErrorShowsOneBox() {
+        BrowserWindow* main = mainWindow();
+        QVERIFY(!viewOf(main)->raiseNavigateError(QStringLiteral("http://nowhere.test/")));
+        QCOMPARE(env->dialogs().shown.size(), 1);
+        QCOMPARE(env->dialogs().last().text,
+                 QStringLiteral("ОШИБКА! Видимо Вы неправильно набрали адрес"));
+        QCOMPARE(env->dialogs().last().title, QStringLiteral("О Ш И Б К А !!!"));
+        QCOMPARE(env->dialogs().last().icon, DialogIcon::Critical);
+        QCOMPARE(env->dialogs().last().buttons, DialogButtons::Ok);
+    }
+
+    void dockingBeside_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("search") << QStringLiteral("UserControl11")
+                                << QStringLiteral("SearchToolbar");
+        QTest::newRow("launch") << QStringLiteral("UserControl13")
+                                << QStringLiteral("StartToolbar");
+        QTest::newRow("add-ons") << QStringLiteral("UserControl12") << QStringLiteral("AddToolbar");
+    }
+
+    void dockingBeside() {
+        QFETCH(QString, control);
+        QFETCH(QString, panel);
+        BrowserWindow* main = mainWindow();
+        main->show();
+        main->move(twips::toPixels(3000), 40);
+        const QSize size = main->size();
+        main->findChild<QPushButton*>(control)->click();
+        Window* shown = registry().find(panel);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->frameGeometry().topLeft(), QPoint(0, 40));
+        QCOMPARE(main->frameGeometry().topLeft(), QPoint(shown->frameGeometry().width(), 40));
+        QCOMPARE(main->size(), size);
+        for (const QString& other : {QStringLiteral("SearchToolbar"), QStringLiteral("AddToolbar"),
+                                     QStringLiteral("StartToolbar")})
+            if (other != panel)
+                QVERIFY(registry().find(other) && !registry().find(other)->isVisible());
+    }
+
+    void dockingOverAMaximisedMainWindowMovesNothing() {
+        BrowserWindow* main = mainWindow();
+        main->showMaximized();
+        QCoreApplication::processEvents();
+        const QRect before = main->frameGeometry();
+        button(main, "UserControl13")->click();
+        QVERIFY(registry().find(QStringLiteral("StartToolbar"))->isVisible());
+        QCOMPARE(main->frameGeometry(), before);
+    }
+
+    void dockingFromASecondaryWindow() {
+        auto* main = static_cast<Form1*>(mainWindow());
+        main->show();
+        main->move(300, 10);
+        main->openSecondaryWindow();
+        auto* secondary = static_cast<Form1*>(registry().windows().last());
+        secondary->move(200, 60);
+        button(secondary, "UserControl13")->click();
+        Window* panel = registry().find(QStringLiteral("StartToolbar"));
+        QCOMPARE(panel->frameGeometry().topLeft(), QPoint(0, 60));
+        QCOMPARE(secondary->frameGeometry().left(), panel->frameGeometry().width());
+        QCOMPARE(main->frameGeometry().topLeft(), QPoint(300, 10));
+        // With the main window maximised, the secondary window stays where it is.
+        main->showMaximized();
+        secondary->move(200, 60);
+        button(secondary, "UserControl11")->click();
+        QCOMPARE(secondary->frameGeometry().topLeft(), QPoint(200, 60));
+        // Closing a panel gives the main window, not the secondary one, the left edge back.
+        main->showNormal();
+        main->move(300, 10);
+        undockMainWindow();
+        QCOMPARE(main->frameGeometry().topLeft(), QPoint(0, 10));
+        QCOMPARE(secondary->frameGeometry().topLeft(), QPoint(200, 60));
+    }
+};
+
+QTEST_MAIN(BrowserShellTest)
+#include "tst_BrowserShell.moc"
