@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "app/Services.h"
+#include "app/StartupProbe.h"
 #include "app/WindowRegistry.h"
 #include "pagetools/PagetoolsWindows.h"
 #include "search/SearchWindows.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     velmora::registerPagetoolsWindows(windows);
 
     velmora::program::start();
+    velmora::program::installStartupProbe();
     const int status = QApplication::exec();
     windows.destroyAll();
     return status;

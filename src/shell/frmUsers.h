@@ -19,7 +19,10 @@ public:
     // Reads the three slots again and shows their names.
     void refresh();
 
+public Q_SLOTS:
     void openProfile(int slot);
+
+public:
     void registerProfile();
     void cancel();
     void openLastPage();

@@ -1,0 +1,69 @@
+#include "app/StartupProbe.h"
+
+#include "app/MainWindow.h"
+#include "app/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
+
+namespace velmora::program {
+
+namespace {
+
+void mark(const char* what) {
+    std::printf("probe %s %lld\n", what,
+                static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    std::fflush(stdout);
+}
+
+// Watches the chooser for its first paint.
+class ChooserWatch final : public QObject {
+public:
+    ChooserWatch(QWidget* chooser, bool thenPage)
+        : QObject(chooser)
+        , thenPage_(thenPage) {
+        chooser->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || done_)
+            return QObject::eventFilter(watched, event);
+        done_ = true;
+        mark("chooser");
+        if (!thenPage_) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return false;
+        }
+        QTimer::singleShot(0, watched, [watched] {
+            QMetaObject::invokeMethod(watched, "openProfile", Q_ARG(int, 1));
+            BrowserWindow* main = findMainWindow();
+            if (main == nullptr)
+                return;
+            QObject::connect(main->webView(), &WebView::DownloadComplete, qApp, [] {
+                mark("page");
+                QCoreApplication::quit();
+            });
+        });
+        return false;
+    }
+
+private:
+    bool thenPage_;
+    bool done_ = false;
+};
+
+} // namespace
+
+void installStartupProbe() {
+    const QByteArray probe = qgetenv("VELMORA_STARTUP_PROBE");
+    if (probe.isEmpty())
+        return;
+    if (Window* chooser = registry().find(QStringLiteral("frmUsers")))
+        new ChooserWatch(chooser, probe == "page");
+}
+
+} // namespace velmora::program
