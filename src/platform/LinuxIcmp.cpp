@@ -398,6 +398,14 @@ quint32 statusForIcmpError(int type, int code) {
 
 void LinuxIcmpService::resolve(const QString& host, QObject* context,
                                std::function<void(const HostLookup&)> done) {
+    // A dotted address needs no resolver (which would look up its name in the DNS).
+    in_addr numeric{};
+    const QByteArray text = host.toLatin1();
+    if (!text.contains(' ') && ::inet_aton(text.constData(), &numeric) != 0) {
+        const HostLookup lookup{true, ntohl(numeric.s_addr), 0};
+        QTimer::singleShot(0, context, [done = std::move(done), lookup] { done(lookup); });
+        return;
+    }
     QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo& info) {
         HostLookup lookup;
         if (info.error() == QHostInfo::HostNotFound) {
