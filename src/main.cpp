@@ -2,6 +2,7 @@
 #include "app/Services.h"
 #include "app/StartupProbe.h"
 #include "app/WindowRegistry.h"
+#include "nettools/NettoolsWindows.h"
 #include "pagetools/PagetoolsWindows.h"
 #include "search/SearchWindows.h"
 #include "shell/ShellWindows.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     velmora::registerShellWindows(windows);
     velmora::registerSearchWindows(windows);
     velmora::registerPagetoolsWindows(windows);
+    velmora::registerNettoolsWindows(windows);
 
     velmora::program::start();
     velmora::program::installStartupProbe();

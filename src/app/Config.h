@@ -19,6 +19,9 @@ inline const QString SecondaryWindowCaption = QStringLiteral("Velmora окно �
 // The web view's home page ("Домой").
 inline const QString HomePageAddress = DefaultStartAddress;
 
+// Ping window: the host its address box starts with, a public web portal.
+inline const QString PingDefaultHost = QStringLiteral("www.rambler.ru");
+
 } // namespace velmora::config
 
 // Search engines: the hosts of their results pages, reached over plain HTTP.

@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/Config.h"
+#include "platform/LinuxIcmp.h"
 #include "platform/QtWebView.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ void installRealServices() {
     };
     s.settings = std::make_shared<SettingsStore>();
     s.appFolder = locateAppFolder();
+    s.icmp = std::make_shared<LinuxIcmpService>();
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/IcmpEcho.h"
 #include "platform/WebView.h"
 
 #include <QDate>
@@ -19,6 +20,8 @@ struct Services {
     // The folder of the program's data files (journal, favorites, error log, fdb.txt).
     QString appFolder;
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // The resolver and the ICMP echo service (ping and route trace).
+    std::shared_ptr<IcmpService> icmp;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

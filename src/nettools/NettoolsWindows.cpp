@@ -1,0 +1,12 @@
+#include "nettools/NettoolsWindows.h"
+
+#include "app/WindowRegistry.h"
+#include "nettools/ping/frmPing.h"
+
+namespace velmora {
+
+void registerNettoolsWindows(WindowRegistry& registry) {
+    registry.registerWindow(QStringLiteral("frmPing"), [] { return std::make_unique<frmPing>(); });
+}
+
+} // namespace velmora

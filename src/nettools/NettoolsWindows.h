@@ -1,0 +1,10 @@
+#pragma once
+
+namespace velmora {
+
+class WindowRegistry;
+
+// Makes the network tools' windows reachable by name: "frmPing".
+void registerNettoolsWindows(WindowRegistry& registry);
+
+} // namespace velmora
