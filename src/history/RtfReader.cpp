@@ -1,0 +1,502 @@
+#include "history/RtfReader.h"
+
+#include "history/Windows1251.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringDecoder>
+#include <map>
+
+namespace velmora::rtf {
+
+namespace {
+
+enum class Destination { Text, FontTable, Skipped };
+
+struct Group {
+    Destination destination = Destination::Text;
+    int unicodeSkip = 1; // \ucN: fallback characters after each \uN
+    int font = -1;       // -1: the document's default font
+};
+
+// The code page of a font's \fcharset; 0 for the document's own code page.
+int codePageOfCharset(int charset) {
+    switch (charset) {
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+        return 437;
+    case 255:
+        return 850;
+    default:
+        return 0;
+    }
+}
+
+QByteArray decoderName(int codePage) {
+    switch (codePage) {
+    case 932:
+        return "Shift_JIS";
+    case 936:
+        return "GBK";
+    case 949:
+        return "windows-949";
+    case 950:
+        return "Big5";
+    case 10000:
+        return "macintosh";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    case 65001:
+        return "UTF-8";
+    default:
+        break;
+    }
+    if (codePage >= 1250 && codePage <= 1258)
+        return "windows-" + QByteArray::number(codePage);
+    if (codePage > 28590 && codePage < 28606)
+        return "ISO-8859-" + QByteArray::number(codePage - 28590);
+    if (codePage == 874)
+        return "windows-874";
+    return "cp" + QByteArray::number(codePage);
+}
+
+// Destinations whose text is not part of the document.
+bool isSkippedDestination(QByteArrayView word) {
+    static const QList<QByteArrayView> skipped = {"colortbl",
+                                                  "stylesheet",
+                                                  "info",
+                                                  "pict",
+                                                  "object",
+                                                  "objdata",
+                                                  "header",
+                                                  "headerl",
+                                                  "headerr",
+                                                  "headerf",
+                                                  "footer",
+                                                  "footerl",
+                                                  "footerr",
+                                                  "footerf",
+                                                  "footnote",
+                                                  "listtable",
+                                                  "listoverridetable",
+                                                  "revtbl",
+                                                  "rsidtbl",
+                                                  "generator",
+                                                  "xmlnstbl",
+                                                  "themedata",
+                                                  "colorschememapping",
+                                                  "datastore",
+                                                  "latentstyles",
+                                                  "filetbl",
+                                                  "pgdsctbl",
+                                                  "fldinst",
+                                                  "nonshppict",
+                                                  "author",
+                                                  "operator",
+                                                  "title",
+                                                  "subject",
+                                                  "keywords",
+                                                  "comment",
+                                                  "doccomm",
+                                                  "company",
+                                                  "template",
+                                                  "pntxta",
+                                                  "pntxtb"};
+    return skipped.contains(word);
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView in)
+        : in_(in) {
+        out_.reserve(in.size());
+    }
+
+    QString run() {
+        while (pos_ < in_.size() && !finished_) {
+            const char c = in_[pos_];
+            switch (c) {
+            case '{':
+                ++pos_;
+                openGroup();
+                break;
+            case '}':
+                ++pos_;
+                closeGroup();
+                break;
+            case '\\':
+                ++pos_;
+                controlSequence();
+                break;
+            case '\r':
+            case '\n':
+            case '\0':
+                ++pos_;
+                break;
+            default:
+                textRun();
+                break;
+            }
+        }
+        flush();
+        return std::move(out_);
+    }
+
+private:
+    bool inText() const { return group_.destination == Destination::Text; }
+
+    void openGroup() {
+        stack_.append(group_);
+        pendingSkip_ = 0;
+        ++depth_;
+    }
+
+    void closeGroup() {
+        pendingSkip_ = 0;
+        if (stack_.isEmpty()) {
+            finished_ = true;
+            return;
+        }
+        group_ = stack_.takeLast();
+        if (--depth_ == 0)
+            finished_ = true;
+    }
+
+    // Plain characters up to the next brace, backslash or line end.
+    void textRun() {
+        const qsizetype start = pos_;
+        while (pos_ < in_.size()) {
+            const char c = in_[pos_];
+            if (c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n' || c == '\0')
+                break;
+            ++pos_;
+        }
+        if (!inText())
+            return;
+        QByteArrayView run = in_.sliced(start, pos_ - start);
+        while (pendingSkip_ > 0 && !run.isEmpty()) {
+            run = run.sliced(1);
+            --pendingSkip_;
+        }
+        qsizetype i = 0;
+        while (i < run.size()) {
+            qsizetype plainEnd = i;
+            while (plainEnd < run.size() && static_cast<unsigned char>(run[plainEnd]) < 0x80 &&
+                   run[plainEnd] != '\t')
+                ++plainEnd;
+            if (pending_.isEmpty()) {
+                out_.append(QLatin1StringView(run.sliced(i, plainEnd - i)));
+            } else {
+                for (qsizetype k = i; k < plainEnd; ++k)
+                    appendByte(static_cast<unsigned char>(run[k]));
+            }
+            if (plainEnd < run.size()) {
+                if (run[plainEnd] == '\t')
+                    emitText(QStringView(u"\t"));
+                else
+                    appendByte(static_cast<unsigned char>(run[plainEnd]));
+                ++plainEnd;
+            }
+            i = plainEnd;
+        }
+    }
+
+    void controlSequence() {
+        if (pos_ >= in_.size())
+            return;
+        const char c = in_[pos_];
+        if (!isLetter(c)) {
+            ++pos_;
+            controlSymbol(c);
+            return;
+        }
+        const qsizetype start = pos_;
+        while (pos_ < in_.size() && isLetter(in_[pos_]) && pos_ - start < 32)
+            ++pos_;
+        const QByteArrayView word = in_.sliced(start, pos_ - start);
+        bool hasParameter = false;
+        bool negative = false;
+        long long parameter = 0;
+        if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() &&
+            isDigit(in_[pos_ + 1])) {
+            negative = true;
+            ++pos_;
+        }
+        while (pos_ < in_.size() && isDigit(in_[pos_])) {
+            hasParameter = true;
+            if (parameter < 100000000)
+                parameter = parameter * 10 + (in_[pos_] - '0');
+            ++pos_;
+        }
+        if (negative)
+            parameter = -parameter;
+        if (pos_ < in_.size() && in_[pos_] == ' ')
+            ++pos_;
+        controlWord(word, hasParameter, static_cast<int>(parameter));
+    }
+
+    void controlSymbol(char c) {
+        if (c == '\'') {
+            const int high = pos_ < in_.size() ? hexValue(in_[pos_]) : -1;
+            const int low = pos_ + 1 < in_.size() ? hexValue(in_[pos_ + 1]) : -1;
+            if (high < 0 || low < 0) {
+                // A broken escape stands for no character.
+                pos_ += high < 0 ? 0 : 1;
+                return;
+            }
+            pos_ += 2;
+            if (!inText())
+                return;
+            if (pendingSkip_ > 0) {
+                --pendingSkip_;
+                return;
+            }
+            appendByte(static_cast<unsigned char>(high * 16 + low));
+            return;
+        }
+        if (c == '*') {
+            group_.destination = Destination::Skipped;
+            return;
+        }
+        if (!inText())
+            return;
+        if (pendingSkip_ > 0) {
+            --pendingSkip_;
+            return;
+        }
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            appendByte(static_cast<unsigned char>(c));
+            break;
+        case '~':
+            emitText(QStringView(u"\u00A0"));
+            break;
+        case '_':
+            emitText(QStringView(u"\u2011"));
+            break;
+        case '\r':
+        case '\n':
+            emitText(QStringView(u"\r\n"));
+            break;
+        case '\t':
+            emitText(QStringView(u"\t"));
+            break;
+        default: // \- optional hyphen, \: index entry, \| formula: nothing to show
+            break;
+        }
+    }
+
+    void controlWord(QByteArrayView word, bool hasParameter, int parameter) {
+        if (word == "bin") {
+            // Binary data of that many bytes follows, whatever the destination.
+            if (hasParameter && parameter > 0)
+                pos_ = std::min(in_.size(), pos_ + parameter);
+            return;
+        }
+        if (group_.destination == Destination::Skipped)
+            return;
+        if (group_.destination == Destination::FontTable) {
+            fontTableWord(word, hasParameter, parameter);
+            return;
+        }
+        if (pendingSkip_ > 0) {
+            --pendingSkip_;
+            return;
+        }
+        if (word == "par" || word == "line" || word == "sect" || word == "page" || word == "row") {
+            emitText(QStringView(u"\r\n"));
+        } else if (word == "tab" || word == "cell") {
+            emitText(QStringView(u"\t"));
+        } else if (word == "u") {
+            if (hasParameter) {
+                const char16_t unit = static_cast<char16_t>(parameter & 0xFFFF);
+                emitText(QStringView(&unit, 1));
+                pendingSkip_ = group_.unicodeSkip;
+            }
+        } else if (word == "uc") {
+            group_.unicodeSkip = hasParameter && parameter >= 0 ? parameter : 1;
+        } else if (word == "f") {
+            group_.font = hasParameter ? parameter : -1;
+        } else if (word == "plain") {
+            group_.font = -1;
+        } else if (word == "ansicpg") {
+            if (hasParameter && parameter > 0)
+                documentCodePage_ = parameter;
+        } else if (word == "ansi") {
+            documentCodePage_ = 1252;
+        } else if (word == "mac") {
+            documentCodePage_ = 10000;
+        } else if (word == "pc") {
+            documentCodePage_ = 437;
+        } else if (word == "pca") {
+            documentCodePage_ = 850;
+        } else if (word == "deff") {
+            defaultFont_ = hasParameter ? parameter : 0;
+        } else if (word == "fonttbl") {
+            group_.destination = Destination::FontTable;
+        } else if (word == "emdash") {
+            emitText(QStringView(u"\u2014"));
+        } else if (word == "endash") {
+            emitText(QStringView(u"\u2013"));
+        } else if (word == "bullet") {
+            emitText(QStringView(u"\u2022"));
+        } else if (word == "lquote") {
+            emitText(QStringView(u"\u2018"));
+        } else if (word == "rquote") {
+            emitText(QStringView(u"\u2019"));
+        } else if (word == "ldblquote") {
+            emitText(QStringView(u"\u201C"));
+        } else if (word == "rdblquote") {
+            emitText(QStringView(u"\u201D"));
+        } else if (word == "emspace") {
+            emitText(QStringView(u"\u2003"));
+        } else if (word == "enspace") {
+            emitText(QStringView(u"\u2002"));
+        } else if (isSkippedDestination(word)) {
+            group_.destination = Destination::Skipped;
+        }
+    }
+
+    void fontTableWord(QByteArrayView word, bool hasParameter, int parameter) {
+        if (word == "f") {
+            definedFont_ = hasParameter ? parameter : 0;
+        } else if (word == "fcharset") {
+            const int codePage = codePageOfCharset(parameter);
+            if (codePage != 0)
+                fontCodePages_.insert(definedFont_, codePage);
+        } else if (word == "cpg") {
+            if (hasParameter && parameter > 0)
+                fontCodePages_.insert(definedFont_, parameter);
+        } else if (isSkippedDestination(word)) {
+            group_.destination = Destination::Skipped;
+        }
+    }
+
+    int currentCodePage() const {
+        const int font = group_.font >= 0 ? group_.font : defaultFont_;
+        return fontCodePages_.value(font, documentCodePage_);
+    }
+
+    void appendByte(unsigned char byte) {
+        const int codePage = currentCodePage();
+        if (byte < 0x80 && pending_.isEmpty()) {
+            out_.append(QLatin1Char(static_cast<char>(byte)));
+            return;
+        }
+        if (codePage == 1251) {
+            flush();
+            out_.append(QChar(cp1251::toChar(byte)));
+            return;
+        }
+        if (!pending_.isEmpty() && pendingCodePage_ != codePage)
+            flush();
+        pendingCodePage_ = codePage;
+        pending_.append(static_cast<char>(byte));
+    }
+
+    void emitText(QStringView text) {
+        flush();
+        out_.append(text);
+    }
+
+    // Decodes the bytes gathered in one code page (several bytes may make one character).
+    void flush() {
+        if (pending_.isEmpty())
+            return;
+        auto decoder = decoders_.find(pendingCodePage_);
+        if (decoder == decoders_.end())
+            decoder = decoders_
+                          .emplace(pendingCodePage_,
+                                   QStringDecoder(decoderName(pendingCodePage_).constData(),
+                                                  QStringDecoder::Flag::Stateless))
+                          .first;
+        if (decoder->second.isValid())
+            out_.append(decoder->second.decode(pending_));
+        else
+            out_.append(QString::fromLatin1(pending_));
+        pending_.clear();
+    }
+
+    QByteArrayView in_;
+    qsizetype pos_ = 0;
+    QString out_;
+    Group group_;
+    QList<Group> stack_;
+    int depth_ = 0;
+    bool finished_ = false;
+    int pendingSkip_ = 0;
+    int documentCodePage_ = 1252;
+    int defaultFont_ = 0;
+    int definedFont_ = 0;
+    QHash<int, int> fontCodePages_;
+    QByteArray pending_;
+    int pendingCodePage_ = 0;
+    std::map<int, QStringDecoder> decoders_;
+};
+
+} // namespace
+
+bool isRtf(QByteArrayView bytes) {
+    qsizetype i = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return bytes.sliced(i).startsWith("{\\rtf");
+}
+
+QString toPlainText(QByteArrayView rtf) {
+    return Reader(rtf).run();
+}
+
+} // namespace velmora::rtf
