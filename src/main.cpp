@@ -2,6 +2,7 @@
 #include "app/Services.h"
 #include "app/StartupProbe.h"
 #include "app/WindowRegistry.h"
+#include "history/HistoryWindows.h"
 #include "nettools/NettoolsWindows.h"
 #include "pagetools/PagetoolsWindows.h"
 #include "search/SearchWindows.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     velmora::registerSearchWindows(windows);
     velmora::registerPagetoolsWindows(windows);
     velmora::registerNettoolsWindows(windows);
+    velmora::registerHistoryWindows(windows);
 
     velmora::program::start();
     velmora::program::installStartupProbe();

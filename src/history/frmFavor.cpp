@@ -1,0 +1,164 @@
+#include "history/frmFavor.h"
+
+#include "app/MainWindow.h"
+#include "app/Services.h"
+#include "app/Twips.h"
+#include "history/FavoritesFile.h"
+#include "history/FavoritesText.h"
+
+#include <QListWidget>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QString Title = QStringLiteral("Velmora");
+
+// The outer size of the list: the window's outer size less these, in twips.
+constexpr int ListWidthMargin = 210;
+constexpr int ListHeightMargin = 795;
+
+} // namespace
+
+frmFavor::frmFavor() {
+    setWindowTitle(QStringLiteral("Избранное"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* menu = new QMenuBar(this);
+    QAction* add = menu->addAction(QStringLiteral("Добавить"));
+    add->setObjectName(QStringLiteral("mnuAList"));
+    QAction* remove = menu->addAction(QStringLiteral("Удалить из листа"));
+    remove->setObjectName(QStringLiteral("mnuRList"));
+    layout->setMenuBar(menu);
+    connect(add, &QAction::triggered, this, &frmFavor::AddFavoriteSite);
+    connect(remove, &QAction::triggered, this, &frmFavor::RemoveByNumber);
+
+    auto* client = new QWidget(this);
+    layout->addWidget(client, 1);
+    favorites_ = new QListWidget(client);
+    favorites_->setObjectName(QStringLiteral("favorites"));
+    favorites_->setUniformItemSizes(true);
+    twips::place(favorites_, 360, 120, 4185, 2205);
+    connect(favorites_, &QListWidget::itemActivated, this, &frmFavor::open);
+
+    twips::resize(this, 4680, 3090);
+}
+
+void frmFavor::load() {
+    LoadFavorites();
+}
+
+void frmFavor::unload() {
+    SaveFavorites();
+}
+
+void frmFavor::saveBeforeEnd() {
+    SaveFavorites();
+}
+
+void frmFavor::LoadFavorites() {
+    const favorites::LoadResult loaded = favorites::load(favorites::filePath(services().appFolder));
+    favorites_->clear();
+    favorites_->addItems(loaded.entries);
+    if (!loaded.error.isEmpty()) {
+        keepUnreadFile_ = true;
+        services().dialogs->message(this, loaded.error, Title, DialogButtons::Ok,
+                                    DialogIcon::Information);
+    }
+}
+
+void frmFavor::SaveFavorites() {
+    const QString path = favorites::filePath(services().appFolder);
+    QString error;
+    bool saved = true;
+    if (keepUnreadFile_)
+        saved = favorites::keepCopy(path, &error);
+    if (saved)
+        saved = favorites::save(path, entries(), &error);
+    if (!saved) {
+        services().dialogs->message(this, error, Title, DialogButtons::Ok, DialogIcon::None);
+        return;
+    }
+    keepUnreadFile_ = false;
+}
+
+void frmFavor::AddFavoriteSite() {
+    Dialogs& dialogs = *services().dialogs;
+    const InputAnswer name =
+        dialogs.input(this, QStringLiteral("Введите название сайта"), Title, {});
+    if (name.text.isEmpty()) {
+        dialogs.message(this,
+                        QStringLiteral("Чтобы добавить сайт в список Вы должны ввести правильное "
+                                       "имя!."),
+                        QStringLiteral("Drellix Browser v1.0.0"), DialogButtons::Ok,
+                        DialogIcon::Information);
+        return;
+    }
+    const InputAnswer address =
+        dialogs.input(this, QStringLiteral("Введите адрес сайта"), QStringLiteral("Velmora "), {});
+    if (address.text.isEmpty()) {
+        dialogs.message(this, QStringLiteral("Введите правильный адрес"), Title, DialogButtons::Ok,
+                        DialogIcon::Information);
+        return;
+    }
+    append(name.text + favorites::NameSeparator + address.text);
+}
+
+void frmFavor::RemoveByNumber() {
+    const InputAnswer answer = services().dialogs->input(
+        this, QStringLiteral("Введите номер ссылки, который Вы хотите удалить..."), Title, {});
+    const favorites::DeleteChoice choice =
+        favorites::deleteChoice(answer.text, favorites_->count());
+    switch (choice.kind) {
+    case favorites::DeleteChoice::Kind::Nothing:
+        break;
+    case favorites::DeleteChoice::Kind::WrongNumber:
+        services().dialogs->message(this, QStringLiteral("Пожалуйста, наберите правильный номер"),
+                                    Title, DialogButtons::Ok, DialogIcon::Information);
+        break;
+    case favorites::DeleteChoice::Kind::Remove:
+        delete favorites_->takeItem(static_cast<int>(choice.index));
+        break;
+    }
+}
+
+void frmFavor::AddFromBrowser(const QString& entry) {
+    append(entry);
+}
+
+QStringList frmFavor::entries() const {
+    QStringList all;
+    all.reserve(favorites_->count());
+    for (int i = 0; i < favorites_->count(); ++i)
+        all.append(favorites_->item(i)->text());
+    return all;
+}
+
+void frmFavor::append(const QString& entry) {
+    favorites_->addItem(favorites::mendEntry(entry));
+    favorites_->scrollToBottom();
+}
+
+void frmFavor::open(QListWidgetItem* item) {
+    const QString address = favorites::addressOf(item->text());
+    if (address.isEmpty())
+        return;
+    NavigateMainWindow(address);
+    showMainWindow();
+}
+
+void frmFavor::resizeEvent(QResizeEvent* event) {
+    Window::resizeEvent(event);
+    const QRect outer = frameGeometry();
+    const int width = twips::fromPixels(outer.width()) - ListWidthMargin;
+    const int height = twips::fromPixels(outer.height()) - ListHeightMargin;
+    if (width > 0 && height > 0)
+        twips::resize(favorites_, width, height);
+}
+
+} // namespace velmora
