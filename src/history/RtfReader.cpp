@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringDecoder>
+#include <array>
 #include <map>
 
 namespace velmora::rtf {
@@ -136,6 +137,13 @@ bool isSkippedDestination(QByteArrayView word) {
     return skipped.contains(word);
 }
 
+constexpr std::array<bool, 256> PrintableAscii = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        table[c] = c != '\\' && c != '{' && c != '}';
+    return table;
+}();
+
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -154,10 +162,12 @@ int hexValue(char c) {
 
 class Reader {
 public:
+    // No piece of RTF gives more UTF-16 units than it has bytes, so the text fits in a buffer
+    // of the document's size.
     explicit Reader(QByteArrayView in)
-        : in_(in) {
-        out_.reserve(in.size());
-    }
+        : in_(in)
+        , out_(in.size() + 4, Qt::Uninitialized)
+        , at_(out_.data()) {}
 
     QString run() {
         while (pos_ < in_.size() && !finished_) {
@@ -172,8 +182,10 @@ public:
                 closeGroup();
                 break;
             case '\\':
-                ++pos_;
-                controlSequence();
+                if (!cyrillicEscape()) {
+                    ++pos_;
+                    controlSequence();
+                }
                 break;
             case '\r':
             case '\n':
@@ -186,6 +198,7 @@ public:
             }
         }
         flush();
+        out_.truncate(at_ - out_.constData());
         return std::move(out_);
     }
 
@@ -205,47 +218,55 @@ private:
             return;
         }
         group_ = stack_.takeLast();
+        codePage_ = 0;
         if (--depth_ == 0)
             finished_ = true;
     }
 
     // Plain characters up to the next brace, backslash or line end.
     void textRun() {
-        const qsizetype start = pos_;
-        while (pos_ < in_.size()) {
+        const bool keep = inText();
+        const qsizetype size = in_.size();
+        while (pos_ < size) {
+            if (keep && pendingSkip_ == 0 && pending_.isEmpty()) {
+                // Printable ASCII is the same in every code page: copied as it stands.
+                const char* from = in_.data() + pos_;
+                const char* const end = in_.data() + size;
+                QChar* to = at_;
+                while (from < end && PrintableAscii[static_cast<unsigned char>(*from)])
+                    *to++ = QLatin1Char(*from++);
+                pos_ = from - in_.data();
+                at_ = to;
+                if (pos_ >= size)
+                    break;
+            }
             const char c = in_[pos_];
             if (c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n' || c == '\0')
                 break;
             ++pos_;
+            if (!keep)
+                continue;
+            if (pendingSkip_ > 0)
+                --pendingSkip_;
+            else if (c == '\t')
+                emitText(QStringView(u"\t"));
+            else
+                appendByte(static_cast<unsigned char>(c));
         }
-        if (!inText())
-            return;
-        QByteArrayView run = in_.sliced(start, pos_ - start);
-        while (pendingSkip_ > 0 && !run.isEmpty()) {
-            run = run.sliced(1);
-            --pendingSkip_;
-        }
-        qsizetype i = 0;
-        while (i < run.size()) {
-            qsizetype plainEnd = i;
-            while (plainEnd < run.size() && static_cast<unsigned char>(run[plainEnd]) < 0x80 &&
-                   run[plainEnd] != '\t')
-                ++plainEnd;
-            if (pending_.isEmpty()) {
-                out_.append(QLatin1StringView(run.sliced(i, plainEnd - i)));
-            } else {
-                for (qsizetype k = i; k < plainEnd; ++k)
-                    appendByte(static_cast<unsigned char>(run[k]));
-            }
-            if (plainEnd < run.size()) {
-                if (run[plainEnd] == '\t')
-                    emitText(QStringView(u"\t"));
-                else
-                    appendByte(static_cast<unsigned char>(run[plainEnd]));
-                ++plainEnd;
-            }
-            i = plainEnd;
-        }
+    }
+
+    // The common case of \'hh in Windows-1251 text, without the general path.
+    bool cyrillicEscape() {
+        if (pos_ + 3 >= in_.size() || in_[pos_ + 1] != '\'' || !inText() || pendingSkip_ != 0 ||
+            currentCodePage() != 1251 || !pending_.isEmpty())
+            return false;
+        const int high = hexValue(in_[pos_ + 2]);
+        const int low = hexValue(in_[pos_ + 3]);
+        if (high < 0 || low < 0)
+            return false;
+        *at_++ = QChar(cp1251::toChar(static_cast<unsigned char>(high * 16 + low)));
+        pos_ += 4;
+        return true;
     }
 
     void controlSequence() {
@@ -366,21 +387,24 @@ private:
             group_.unicodeSkip = hasParameter && parameter >= 0 ? parameter : 1;
         } else if (word == "f") {
             group_.font = hasParameter ? parameter : -1;
+            codePage_ = 0;
         } else if (word == "plain") {
             group_.font = -1;
+            codePage_ = 0;
         } else if (word == "ansicpg") {
             if (hasParameter && parameter > 0)
-                documentCodePage_ = parameter;
+                setDocumentCodePage(parameter);
         } else if (word == "ansi") {
-            documentCodePage_ = 1252;
+            setDocumentCodePage(1252);
         } else if (word == "mac") {
-            documentCodePage_ = 10000;
+            setDocumentCodePage(10000);
         } else if (word == "pc") {
-            documentCodePage_ = 437;
+            setDocumentCodePage(437);
         } else if (word == "pca") {
-            documentCodePage_ = 850;
+            setDocumentCodePage(850);
         } else if (word == "deff") {
             defaultFont_ = hasParameter ? parameter : 0;
+            codePage_ = 0;
         } else if (word == "fonttbl") {
             group_.destination = Destination::FontTable;
         } else if (word == "emdash") {
@@ -413,28 +437,38 @@ private:
             const int codePage = codePageOfCharset(parameter);
             if (codePage != 0)
                 fontCodePages_.insert(definedFont_, codePage);
+            codePage_ = 0;
         } else if (word == "cpg") {
             if (hasParameter && parameter > 0)
                 fontCodePages_.insert(definedFont_, parameter);
+            codePage_ = 0;
         } else if (isSkippedDestination(word)) {
             group_.destination = Destination::Skipped;
         }
     }
 
-    int currentCodePage() const {
-        const int font = group_.font >= 0 ? group_.font : defaultFont_;
-        return fontCodePages_.value(font, documentCodePage_);
+    void setDocumentCodePage(int codePage) {
+        documentCodePage_ = codePage;
+        codePage_ = 0;
+    }
+
+    int currentCodePage() {
+        if (codePage_ == 0) {
+            const int font = group_.font >= 0 ? group_.font : defaultFont_;
+            codePage_ = fontCodePages_.value(font, documentCodePage_);
+        }
+        return codePage_;
     }
 
     void appendByte(unsigned char byte) {
         const int codePage = currentCodePage();
         if (byte < 0x80 && pending_.isEmpty()) {
-            out_.append(QLatin1Char(static_cast<char>(byte)));
+            *at_++ = QLatin1Char(static_cast<char>(byte));
             return;
         }
         if (codePage == 1251) {
             flush();
-            out_.append(QChar(cp1251::toChar(byte)));
+            *at_++ = QChar(cp1251::toChar(byte));
             return;
         }
         if (!pending_.isEmpty() && pendingCodePage_ != codePage)
@@ -445,7 +479,8 @@ private:
 
     void emitText(QStringView text) {
         flush();
-        out_.append(text);
+        for (const QChar c : text)
+            *at_++ = c;
     }
 
     // Decodes the bytes gathered in one code page (several bytes may make one character).
@@ -459,22 +494,26 @@ private:
                                    QStringDecoder(decoderName(pendingCodePage_).constData(),
                                                   QStringDecoder::Flag::Stateless))
                           .first;
-        if (decoder->second.isValid())
-            out_.append(decoder->second.decode(pending_));
-        else
-            out_.append(QString::fromLatin1(pending_));
+        if (decoder->second.isValid()) {
+            at_ = decoder->second.appendToBuffer(at_, pending_);
+        } else {
+            for (const char byte : std::as_const(pending_))
+                *at_++ = QLatin1Char(byte);
+        }
         pending_.clear();
     }
 
     QByteArrayView in_;
     qsizetype pos_ = 0;
     QString out_;
+    QChar* at_;
     Group group_;
     QList<Group> stack_;
     int depth_ = 0;
     bool finished_ = false;
     int pendingSkip_ = 0;
     int documentCodePage_ = 1252;
+    int codePage_ = 0; // the code page of the text now, 0 when it must be found again
     int defaultFont_ = 0;
     int definedFont_ = 0;
     QHash<int, int> fontCodePages_;

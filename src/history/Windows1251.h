@@ -34,16 +34,28 @@ constexpr char16_t toChar(unsigned char byte) {
     return c != 0 ? c : char16_t(0xFFFD);
 }
 
+namespace detail {
+
+// Every character of the code page lies below U+2130.
+inline constexpr char16_t TableEnd = 0x2130;
+
+inline constexpr std::array<unsigned char, TableEnd> Bytes = [] {
+    std::array<unsigned char, TableEnd> bytes{};
+    for (unsigned i = 0; i < HighHalf.size(); ++i)
+        if (HighHalf[i] != 0)
+            bytes[HighHalf[i]] = static_cast<unsigned char>(0x80 + i);
+    return bytes;
+}();
+
+} // namespace detail
+
 // The byte of a character, or nothing when the code page lacks it.
 constexpr std::optional<unsigned char> toByte(char16_t c) {
     if (c < 0x80)
         return static_cast<unsigned char>(c);
-    if (c >= 0x0410 && c <= 0x044F)
-        return static_cast<unsigned char>(c - 0x0410 + 0xC0);
-    for (unsigned i = 0; i < 0x40; ++i)
-        if (HighHalf[i] == c && c != 0)
-            return static_cast<unsigned char>(0x80 + i);
-    return std::nullopt;
+    if (c >= detail::TableEnd || detail::Bytes[c] == 0)
+        return std::nullopt;
+    return detail::Bytes[c];
 }
 
 } // namespace velmora::cp1251
