@@ -1,12 +1,19 @@
 // Saving and loading a list of 10,000 favorites as the RTF file of the favorites window,
 // each beside writing and reading the same plain text with QFile.
+//
+// `bench_favorites --write-samples DIR` writes instead a few favorites files (NAME.rtf) with
+// their plain text (NAME.txt, UTF-8) for a check against another RTF reader
+// (bench/rtf-vs-libreoffice.sh).
 
 #include "history/FavoritesFile.h"
 #include "history/FavoritesText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -92,6 +99,50 @@ void BM_LoadPlainQFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPlainQFile)->Unit(benchmark::kMillisecond);
 
+bool writeSamples(const QString& folder) {
+    const QList<std::pair<QString, QStringList>> samples = {
+        {QStringLiteral("empty"), {}},
+        {QStringLiteral("cyrillic"),
+         {QStringLiteral("Новости ¦ Лента.ру - https://lenta.ru/"),
+          QStringLiteral("Яндекс - http://www.yandex.ru/"),
+          QStringLiteral("Почта «Mail.ru» — вход № 1 - http://mail.ru/"),
+          QStringLiteral("Ёлки, ёжики и щи - http://ёлки.рф/"),
+          QStringLiteral("Ukrainian Ґґ Єє Її Ўў - http://example.ua/")}},
+        {QStringLiteral("beyond-1251"),
+         {QStringLiteral("中文网页 - http://example.cn/"),
+          QStringLiteral("Ελληνικά και עברית - http://example.gr/"),
+          QStringLiteral("Emoji 😀🎉 - http://example.org/")}},
+        {QStringLiteral("rtf-characters"),
+         {QStringLiteral("Braces {and} back\\slash \\par - http://example.org/{x}"),
+          QStringLiteral("Tab\tinside - http://example.org/")}},
+        {QStringLiteral("ten-thousand"), sampleEntries()},
+    };
+    for (const auto& [name, entries] : samples) {
+        QString error;
+        if (!velmora::favorites::save(QDir(folder).filePath(name + QStringLiteral(".rtf")), entries,
+                                      &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        QFile text(QDir(folder).filePath(name + QStringLiteral(".txt")));
+        if (!text.open(QIODevice::WriteOnly) ||
+            text.write(velmora::favorites::buildText(entries).toUtf8()) < 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(text.errorString()));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-samples") == 0)
+        return writeSamples(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
