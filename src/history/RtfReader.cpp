@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -93,48 +94,51 @@ QByteArray decoderName(int codePage) {
 }
 
 // Destinations whose text is not part of the document.
+constexpr std::array<QByteArrayView, 41> SkippedDestinations = {"colortbl",
+                                                                "stylesheet",
+                                                                "info",
+                                                                "pict",
+                                                                "object",
+                                                                "objdata",
+                                                                "header",
+                                                                "headerl",
+                                                                "headerr",
+                                                                "headerf",
+                                                                "footer",
+                                                                "footerl",
+                                                                "footerr",
+                                                                "footerf",
+                                                                "footnote",
+                                                                "listtable",
+                                                                "listoverridetable",
+                                                                "revtbl",
+                                                                "rsidtbl",
+                                                                "generator",
+                                                                "xmlnstbl",
+                                                                "themedata",
+                                                                "colorschememapping",
+                                                                "datastore",
+                                                                "latentstyles",
+                                                                "filetbl",
+                                                                "pgdsctbl",
+                                                                "fldinst",
+                                                                "nonshppict",
+                                                                "author",
+                                                                "operator",
+                                                                "title",
+                                                                "subject",
+                                                                "keywords",
+                                                                "comment",
+                                                                "doccomm",
+                                                                "company",
+                                                                "template",
+                                                                "pntxta",
+                                                                "pntxtb",
+                                                                "bkmkstart"};
+
 bool isSkippedDestination(QByteArrayView word) {
-    static const QList<QByteArrayView> skipped = {"colortbl",
-                                                  "stylesheet",
-                                                  "info",
-                                                  "pict",
-                                                  "object",
-                                                  "objdata",
-                                                  "header",
-                                                  "headerl",
-                                                  "headerr",
-                                                  "headerf",
-                                                  "footer",
-                                                  "footerl",
-                                                  "footerr",
-                                                  "footerf",
-                                                  "footnote",
-                                                  "listtable",
-                                                  "listoverridetable",
-                                                  "revtbl",
-                                                  "rsidtbl",
-                                                  "generator",
-                                                  "xmlnstbl",
-                                                  "themedata",
-                                                  "colorschememapping",
-                                                  "datastore",
-                                                  "latentstyles",
-                                                  "filetbl",
-                                                  "pgdsctbl",
-                                                  "fldinst",
-                                                  "nonshppict",
-                                                  "author",
-                                                  "operator",
-                                                  "title",
-                                                  "subject",
-                                                  "keywords",
-                                                  "comment",
-                                                  "doccomm",
-                                                  "company",
-                                                  "template",
-                                                  "pntxta",
-                                                  "pntxtb"};
-    return skipped.contains(word);
+    return std::find(SkippedDestinations.begin(), SkippedDestinations.end(), word) !=
+           SkippedDestinations.end();
 }
 
 constexpr std::array<bool, 256> PrintableAscii = [] {
