@@ -7,6 +7,7 @@
 
 #include "history/FavoritesFile.h"
 #include "history/FavoritesText.h"
+#include "history/RtfWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,20 @@ void BM_SaveRtf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * EntryCount);
 }
 BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond);
+
+// The same RTF document written as the plain text is: the cost of the format alone, without
+// the atomic replacement and its flush to the disk.
+void BM_SaveRtfWithQFile(benchmark::State& state) {
+    Folder& f = folder();
+    for (auto _ : state) {
+        QFile file(f.rtfPath + QStringLiteral(".direct"));
+        if (!file.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot write the RTF file");
+        file.write(velmora::rtf::fromPlainText(velmora::favorites::buildText(f.entries)));
+    }
+    state.SetItemsProcessed(state.iterations() * EntryCount);
+}
+BENCHMARK(BM_SaveRtfWithQFile)->Unit(benchmark::kMillisecond);
 
 void BM_SavePlainQFile(benchmark::State& state) {
     Folder& f = folder();
