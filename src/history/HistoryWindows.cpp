@@ -2,6 +2,7 @@
 
 #include "app/WindowRegistry.h"
 #include "history/frmFavor.h"
+#include "history/frmLib.h"
 
 namespace velmora {
 
@@ -15,6 +16,7 @@ template <class T> void add(WindowRegistry& windows) {
 
 void registerHistoryWindows(WindowRegistry& windows) {
     add<frmFavor>(windows);
+    add<frmLib>(windows);
 }
 
 } // namespace velmora

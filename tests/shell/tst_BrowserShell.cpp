@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "history/HistoryWindows.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -62,6 +64,7 @@ class BrowserShellTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         registerShellWindows(registry());
+        registerHistoryWindows(registry());
         registry().registerWindow(QStringLiteral("KeepsFiles"),
                                   [] { return std::make_unique<KeepsFiles>(); });
         for (const char* panel : {"SearchToolbar", "AddToolbar", "StartToolbar"})
@@ -234,6 +237,23 @@ private Q_SLOTS:
         secondary->findChild<QPushButton*>(control)->click();
         QCOMPARE(viewOf(secondary)->calls, calls);
         QCOMPARE(viewOf(main)->calls, QStringList());
+    }
+
+    void addingToFavoritesSurvivesTheProgramsEnd() {
+        BrowserWindow* main = mainWindow();
+        main->show();
+        FakeWebView* view = viewOf(main);
+        view->title = QStringLiteral("Новости | Сайт");
+        view->url = QStringLiteral("http://news.test/");
+        button(main, "cmd1")->click();
+        Window* favorites = registry().find(QStringLiteral("frmFavor"));
+        QVERIFY(favorites && favorites->isVisible());
+        auto* list = favorites->findChild<QListWidget*>(QStringLiteral("favorites"));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Новости ¦ Сайт - http://news.test/"));
+        main->close(); // ends the program: the open favorites are written first
+        QVERIFY(env->readFile(QStringLiteral("Favorites.dlx")).startsWith("{\\rtf1"));
+        QVERIFY(env->readFile(QStringLiteral("Favorites.dlx")).contains("news.test"));
     }
 
     void offlineBoxMirrorsIntoTheView() {
