@@ -25,6 +25,10 @@ public:
 
     // Makes a window reachable by name from folders that do not know its class.
     void registerWindow(const QString& name, Factory factory);
+    // The same for a window class, under its class name.
+    template <class T> void registerWindow() {
+        registerWindow(nameOf<T>(), [] { return std::make_unique<T>(); });
+    }
     bool knows(const QString& name) const;
 
     // The window, created hidden (and its load step run) when it does not exist.

@@ -6,17 +6,9 @@
 
 namespace velmora {
 
-namespace {
-
-template <class T> void add(WindowRegistry& windows) {
-    windows.registerWindow(WindowRegistry::nameOf<T>(), [] { return std::make_unique<T>(); });
-}
-
-} // namespace
-
 void registerHistoryWindows(WindowRegistry& windows) {
-    add<frmFavor>(windows);
-    add<frmLib>(windows);
+    windows.registerWindow<frmFavor>();
+    windows.registerWindow<frmLib>();
 }
 
 } // namespace velmora

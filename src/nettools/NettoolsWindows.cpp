@@ -6,7 +6,7 @@
 namespace velmora {
 
 void registerNettoolsWindows(WindowRegistry& registry) {
-    registry.registerWindow(QStringLiteral("frmPing"), [] { return std::make_unique<frmPing>(); });
+    registry.registerWindow<frmPing>();
 }
 
 } // namespace velmora

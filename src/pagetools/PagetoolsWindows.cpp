@@ -8,10 +8,8 @@ namespace velmora {
 
 void registerPagetoolsWindows(WindowRegistry& windows) {
     using namespace pagetools;
-    windows.registerWindow(QStringLiteral("AddToolbar"),
-                           [] { return std::make_unique<AddToolbar>(); });
-    windows.registerWindow(QStringLiteral("StartToolbar"),
-                           [] { return std::make_unique<StartToolbar>(); });
+    windows.registerWindow<AddToolbar>();
+    windows.registerWindow<StartToolbar>();
 }
 
 } // namespace velmora

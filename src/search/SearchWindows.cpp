@@ -13,25 +13,17 @@
 
 namespace velmora {
 
-namespace {
-
-template <class T> void add(WindowRegistry& windows) {
-    windows.registerWindow(WindowRegistry::nameOf<T>(), [] { return std::make_unique<T>(); });
-}
-
-} // namespace
-
 void registerSearchWindows(WindowRegistry& windows) {
     using namespace search;
-    add<SearchToolbar>(windows);
-    add<Form2>(windows);
-    add<frmAS>(windows);
-    add<frmMS>(windows);
-    add<frmRS>(windows);
-    add<frmRTS>(windows);
-    add<frmYS>(windows);
-    add<frmAVS>(windows);
-    add<frmWPS>(windows);
+    windows.registerWindow<SearchToolbar>();
+    windows.registerWindow<Form2>();
+    windows.registerWindow<frmAS>();
+    windows.registerWindow<frmMS>();
+    windows.registerWindow<frmRS>();
+    windows.registerWindow<frmRTS>();
+    windows.registerWindow<frmYS>();
+    windows.registerWindow<frmAVS>();
+    windows.registerWindow<frmWPS>();
 }
 
 } // namespace velmora

@@ -1,6 +1,5 @@
 #include "shell/ShellWindows.h"
 
-#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "shell/Form1.h"
 #include "shell/UR.h"
@@ -9,9 +8,9 @@
 namespace velmora {
 
 void registerShellWindows(WindowRegistry& windows) {
-    windows.registerWindow(MainWindowName, [] { return std::make_unique<Form1>(); });
-    windows.registerWindow(QStringLiteral("frmUsers"), [] { return std::make_unique<frmUsers>(); });
-    windows.registerWindow(QStringLiteral("UR"), [] { return std::make_unique<UR>(); });
+    windows.registerWindow<Form1>();
+    windows.registerWindow<frmUsers>();
+    windows.registerWindow<UR>();
 }
 
 } // namespace velmora
