@@ -32,22 +32,22 @@ frmLib::frmLib()
     cboHref->setEditText(InitialText);
     twips::place(cboHref, 60, 60, 3150, 315);
 
-    struct Spec {
+    struct ButtonRow {
         const char* name;
         QString caption;
         int left;
         void (frmLib::*action)();
     };
-    const Spec buttons[] = {
+    const ButtonRow buttons[] = {
         {"UserControl11", QStringLiteral("Переход"), 60, &frmLib::go},
         {"UserControl12", QStringLiteral("Очистить"), 1110, &frmLib::clear},
         {"UserControl13", QStringLiteral("Вернуться"), 2160, &frmLib::back},
     };
-    for (const Spec& spec : buttons) {
-        auto* button = new QPushButton(spec.caption, this);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        twips::place(button, spec.left, 435, 1050, 375);
-        connect(button, &QPushButton::clicked, this, spec.action);
+    for (const ButtonRow& row : buttons) {
+        auto* button = new QPushButton(row.caption, this);
+        button->setObjectName(QString::fromLatin1(row.name));
+        twips::place(button, row.left, 435, 1050, 375);
+        connect(button, &QPushButton::clicked, this, row.action);
     }
 }
 

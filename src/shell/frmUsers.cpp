@@ -45,22 +45,22 @@ frmUsers::frmUsers() {
         separator->setFrameShadow(QFrame::Sunken);
         twips::place(separator, 120, 765 + line * 780, 7230, 30);
     }
-    struct Spec {
+    struct ButtonRow {
         const char* name;
         QString caption;
         void (frmUsers::*action)();
     };
-    const Spec buttons[] = {
+    const ButtonRow buttons[] = {
         {"UserControl11", QStringLiteral("Зарегистрироваться"), &frmUsers::registerProfile},
         {"UserControl12", QStringLiteral("Отмена"), &frmUsers::cancel},
         {"UserControl13", QStringLiteral("Зайти на последнюю страницу"), &frmUsers::openLastPage},
     };
     int top = 2460;
-    for (const Spec& spec : buttons) {
-        auto* button = new QPushButton(spec.caption, this);
-        button->setObjectName(QString::fromLatin1(spec.name));
+    for (const ButtonRow& row : buttons) {
+        auto* button = new QPushButton(row.caption, this);
+        button->setObjectName(QString::fromLatin1(row.name));
         twips::place(button, 0, top, 7470, 600);
-        connect(button, &QPushButton::clicked, this, spec.action);
+        connect(button, &QPushButton::clicked, this, row.action);
         top += 660;
     }
 }

@@ -24,21 +24,18 @@ class BrowserOnWebEngineTest : public QObject {
     QWebEngineProfile* profile = nullptr;
     std::unique_ptr<TestEnvironment> env;
 
-    Form1* openMainWindow()
-    {
+    Form1* openMainWindow() {
         showMainWindow();
         auto* main = static_cast<Form1*>(mainWindow());
         return main;
     }
-    static QString addressOf(Form1* main)
-    {
+    static QString addressOf(Form1* main) {
         return main->findChild<QComboBox*>(QStringLiteral("CboAdress"))->currentText();
     }
     QByteArray journal() const { return env->readFile(QStringLiteral("RaVod.vtl")); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         registerShellWindows(registry());
         QVERIFY(server.start());
         server.page(QStringLiteral("/page"), "<html><head><title>T</title></head><body>"
@@ -51,8 +48,7 @@ private Q_SLOTS:
         profile = new QWebEngineProfile(qApp);
     }
 
-    void init()
-    {
+    void init() {
         env = std::make_unique<TestEnvironment>();
         services().webViews = [this](QWidget* parent) -> WebView* {
             return new QtWebView(parent, services().dialogs, profile, QUrl());
@@ -61,8 +57,7 @@ private Q_SLOTS:
 
     void cleanup() { env.reset(); }
 
-    void realPageDrivesProgressAddressAndJournal()
-    {
+    void realPageDrivesProgressAddressAndJournal() {
         Form1* main = openMainWindow();
         auto* bar = main->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
         QList<bool> shown;
@@ -78,8 +73,7 @@ private Q_SLOTS:
         QVERIFY(env->dialogs().shown.isEmpty());
     }
 
-    void popUpIsRefusedWithTheNotice()
-    {
+    void popUpIsRefusedWithTheNotice() {
         Form1* main = openMainWindow();
         NavigateMainWindow(server.url(QStringLiteral("/popup")));
         auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
@@ -87,8 +81,7 @@ private Q_SLOTS:
         QCOMPARE(registry().windows().size(), 1);
     }
 
-    void pageCloseAsksAndNoKeepsThePage()
-    {
+    void pageCloseAsksAndNoKeepsThePage() {
         Form1* main = openMainWindow();
         env->dialogs().messageAnswers.enqueue(DialogAnswer::No);
         NavigateMainWindow(server.url(QStringLiteral("/close")));
@@ -99,15 +92,14 @@ private Q_SLOTS:
         QCOMPARE(main->webView()->LocationURL(), server.url(QStringLiteral("/close")));
     }
 
-    void failedAddressesGiveOneErrorBoxEach_data()
-    {
+    void failedAddressesGiveOneErrorBoxEach_data() {
         QTest::addColumn<QString>("address");
         QTest::newRow("does not resolve") << QStringLiteral("http://nonexistent.test/");
-        QTest::newRow("refused port") << QStringLiteral("http://127.0.0.1:%1/").arg(server.port() + 1000);
+        QTest::newRow("refused port")
+            << QStringLiteral("http://127.0.0.1:%1/").arg(server.port() + 1000);
     }
 
-    void failedAddressesGiveOneErrorBoxEach()
-    {
+    void failedAddressesGiveOneErrorBoxEach() {
         QFETCH(QString, address);
         Form1* main = openMainWindow();
         NavigateMainWindow(address);

@@ -12,14 +12,11 @@ class FakeBrowserWindow final : public BrowserWindow {
     Q_OBJECT
 public:
     FakeBrowserWindow()
-        : view_(new FakeWebView(this))
-    {
-    }
+        : view_(new FakeWebView(this)) {}
 
     FakeWebView* webView() const override { return view_; }
 
-    static void registerAsMainWindow()
-    {
+    static void registerAsMainWindow() {
         registry().registerWindow(MainWindowName,
                                   [] { return std::make_unique<FakeBrowserWindow>(); });
     }
