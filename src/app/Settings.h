@@ -22,8 +22,6 @@ public:
     // as false.
     bool GetBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    const QString& path() const { return path_; }
-
     // The executable's file name without its extension.
     static QString applicationName();
 
