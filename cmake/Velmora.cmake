@@ -38,3 +38,13 @@ function(velmora_tests)
       TIMEOUT 300 LABELS "${T_LABELS}")
   endforeach()
 endfunction()
+
+# Adds every sub-folder of the calling folder that has a CMakeLists.txt.
+macro(velmora_test_folders)
+  file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(folder ${folders})
+    if(IS_DIRECTORY ${folder} AND EXISTS ${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endmacro()
