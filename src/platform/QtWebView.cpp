@@ -19,6 +19,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <atomic>
+#include <cstdio>
 
 namespace velmora {
 
@@ -48,8 +49,12 @@ const char CloseScript[] = R"JS(
 
 QString webChannelLibrary() {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Without it a page's window.close() cannot reach the browser window.
+        std::fprintf(stderr, "velmora: Qt WebChannel's qwebchannel.js is missing: %s\n",
+                     qUtf8Printable(file.errorString()));
         return {};
+    }
     return QString::fromUtf8(file.readAll());
 }
 

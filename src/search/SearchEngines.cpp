@@ -67,10 +67,6 @@ const std::array<EngineEntry, 8>& table() {
 
 } // namespace
 
-std::span<const EngineEntry> engineTable() {
-    return table();
-}
-
 const EngineEntry& engineEntry(Engine engine) {
     const auto& engines = table();
     return *std::find_if(engines.begin(), engines.end(),

@@ -18,8 +18,7 @@ struct EngineEntry {
     QString afterQuery;
 };
 
-// The table of the eight engines. Wikipedia's host is a language code, a dot and this host.
-std::span<const EngineEntry> engineTable();
+// The row of an engine. Wikipedia's host is a language code, a dot and this host.
 const EngineEntry& engineEntry(Engine engine);
 
 // The query as the value of an address's query key: UTF-8, percent-encoded, so that the

@@ -14,7 +14,6 @@ class frmWPS final : public EngineDialog {
 public:
     frmWPS();
 
-    QComboBox* languageBox() const { return language_; }
     QString resultsAddress() const override;
 
 protected:
