@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/StartupProbe.h"
@@ -10,10 +11,37 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    const QString version = QStringLiteral(VELMORA_VERSION);
+    // "--help", "--version" and a wrong option are answered without a display.
+    if (const auto outcome = velmora::readCommandLine(argumentsOf(argc, argv), version);
+        outcome.exitStatus) {
+        // Read again with an application object, for the program's name and Qt's Russian
+        // texts.
+        QCoreApplication core(argc, argv);
+        velmora::program::installQtTranslations(core);
+        const auto answer = velmora::readCommandLine(QCoreApplication::arguments(), version);
+        std::fputs(answer.output.toLocal8Bit().constData(), stdout);
+        std::fputs(answer.error.toLocal8Bit().constData(), stderr);
+        return answer.exitStatus.value_or(*outcome.exitStatus);
+    }
+
     velmora::program::prepareEnvironment();
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(version);
     velmora::program::prepareApplication(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
 

@@ -1,12 +1,16 @@
 #pragma once
 
 class QApplication;
+class QCoreApplication;
 
 // The program's start and its one orderly end.
 namespace velmora::program {
 
 // Before QApplication exists: what Chromium and Qt need from the environment.
 void prepareEnvironment();
+
+// Qt's own texts (standard buttons, dialogs, the command line's help) in Russian.
+void installQtTranslations(QCoreApplication& app);
 
 // After QApplication exists: Russian texts for Qt's own buttons, no quitting behind the
 // program's back.
