@@ -221,12 +221,18 @@ public:
         const std::optional<sockaddr_storage> to = socketAddress(request.destination, v6_);
         const socklen_t toSize = v6_ ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
         const timespec sentAt = now();
-        const bool sent =
-            to &&
-            (v6_ ? ::setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl)
-                 : ::setsockopt(fd_.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl)) == 0 &&
-            ::sendto(fd_.get(), packet.constData(), size_t(packet.size()), 0,
-                     reinterpret_cast<const sockaddr*>(&*to), toSize) >= 0;
+        const auto trySend = [&] {
+            return (v6_ ? ::setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl)
+                        : ::setsockopt(fd_.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl)) == 0 &&
+                   ::sendto(fd_.get(), packet.constData(), size_t(packet.size()), 0,
+                            reinterpret_cast<const sockaddr*>(&*to), toSize) >= 0;
+        };
+        bool sent = to && trySend();
+        // A ping socket fails the next send with the ICMP error that came for an earlier
+        // request (which stays queued for us to read), and sends nothing: try again. A send
+        // that cannot go fails each time.
+        for (int again = 0; !sent && to && kind_ == Kind::PingSocket && again < 2; ++again)
+            sent = trySend();
         if (!sent) {
             // The request never left: the failure is the answer, from nowhere.
             EchoReply failed;
