@@ -84,6 +84,10 @@ frmPing::frmPing()
     setWindowTitle(QStringLiteral("Пинг "));
     twips::resize(this, 8025, 3300);
     chkNames->setText(QStringLiteral("Имена узлов"));
+    // The address box keeps the first place in the tab order; the check box goes before the
+    // output.
+    setTabOrder(ipAddressBox, chkNames);
+    setTabOrder(chkNames, Text3);
     Text1->setText(config::PingDefaultHost);
     Text3->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
