@@ -97,8 +97,7 @@ private Q_SLOTS:
         lines_->add(Named, line("2"));
         QTRY_COMPARE_WITH_TIMEOUT(out_.size(), 2, 5000);
         const qint64 waited = clock.elapsed();
-        QVERIFY2(waited >= LimitMs - 10 && waited < 5 * LimitMs,
-                 qPrintable(QString::number(waited)));
+        QVERIFY2(waited >= LimitMs - 10 && waited < 3000, qPrintable(QString::number(waited)));
         QCOMPARE(out_, QStringList({QStringLiteral("1"), QStringLiteral("2(one.example)")}));
         // The address asked once; its later lines wait again, each for at most the limit.
         lines_->add(Silent, line("3"));
