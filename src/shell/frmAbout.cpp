@@ -7,11 +7,13 @@
 #include "app/WindowRegistry.h"
 #include "shell/FirstStart.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace velmora {
 
@@ -33,12 +35,55 @@ QString message() {
         .arg(config::AboutMailAddress, config::AboutSocialNetworkName);
 }
 
-// Brings the window forward once the current step is over: a browser window's load step shows
-// it before the browser window itself is shown.
-void comeForwardSoon(QWidget* window) {
-    QTimer::singleShot(0, window, [window] {
-        window->raise();
-        window->activateWindow();
+void comeForward(QWidget* window) {
+    if (!window->isVisible())
+        return;
+    window->raise();
+    window->activateWindow();
+}
+
+// Brings a window forward once another window is on the screen, then goes away.
+class ForwardWhenExposed final : public QObject {
+public:
+    ForwardWhenExposed(QWindow* other, QWidget* window)
+        : QObject(window)
+        , window_(window) {
+        other->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            comeForward(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// The browser window opened last: the one whose load step shows the About window.
+BrowserWindow* newestBrowserWindow() {
+    BrowserWindow* newest = nullptr;
+    for (Window* window : registry().windows())
+        if (auto* browser = qobject_cast<BrowserWindow*>(window))
+            newest = browser;
+    return newest;
+}
+
+// A browser window's load step shows the About window before the browser window itself is
+// shown; the window manager then puts the browser window on top. So the About window comes
+// forward once the browser window is on the screen.
+void comeForwardOverNewestBrowser(QWidget* about) {
+    QTimer::singleShot(0, about, [about] {
+        BrowserWindow* browser = newestBrowserWindow();
+        QWindow* native = browser != nullptr ? browser->windowHandle() : nullptr;
+        if (native != nullptr && browser->isVisible() && !native->isExposed())
+            new ForwardWhenExposed(native, about);
+        else
+            comeForward(about);
     });
 }
 
@@ -46,10 +91,9 @@ void comeForwardSoon(QWidget* window) {
 
 frmAbout::frmAbout()
     : Label1(new QLabel(message(), this))
-    , UserControl11(button(this, QStringLiteral("UserControl11"),
-                           QStringLiteral("Посетить сайт программы: %1")
-                               .arg(QUrl(config::AboutWebSiteAddress).host()),
-                           1815))
+    , UserControl11(button(
+          this, QStringLiteral("UserControl11"),
+          QStringLiteral("Посетить сайт %1").arg(QUrl(config::AboutWebSiteAddress).host()), 1815))
     , UserControl12(button(
           this, QStringLiteral("UserControl12"),
           QStringLiteral("Заглянуть на мою страницу %1").arg(config::AboutSocialNetworkName), 2205))
@@ -74,12 +118,12 @@ frmAbout::frmAbout()
 void frmAbout::showUnlessAnswered() {
     if (FirstStart(*services().settings).answered())
         return;
-    comeForwardSoon(registry().show<frmAbout>());
+    comeForwardOverNewestBrowser(registry().show<frmAbout>());
 }
 
 void frmAbout::showEvent(QShowEvent* event) {
     Window::showEvent(event);
-    comeForwardSoon(this);
+    comeForwardOverNewestBrowser(this);
 }
 
 void frmAbout::UserControl11_Click() {
