@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "platform/QtWebView.h"
+#include "shell/FirstStart.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/LoopbackHttpServer.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
 
     void init() {
         env = std::make_unique<TestEnvironment>();
+        FirstStart(env->settings()).recordAnswer(); // the About window is tested on its own
         services().webViews = [this](QWidget* parent) -> WebView* {
             return new QtWebView(parent, services().dialogs, profile, QUrl());
         };

@@ -3,6 +3,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "history/HistoryWindows.h"
+#include "shell/FirstStart.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/TestEnvironment.h"
@@ -72,7 +73,10 @@ private Q_SLOTS:
                                       [] { return std::make_unique<StandInPanel>(); });
     }
 
-    void init() { env = std::make_unique<TestEnvironment>(); }
+    void init() {
+        env = std::make_unique<TestEnvironment>();
+        FirstStart(env->settings()).recordAnswer(); // the About window is tested on its own
+    }
     void cleanup() { env.reset(); }
 
     void chooserOnEmptyStoreOpensDefaultAddress_data() {
