@@ -44,9 +44,8 @@ frmLib::frmLib()
         {"UserControl13", QStringLiteral("Вернуться"), 2160, &frmLib::back},
     };
     for (const ButtonRow& row : buttons) {
-        auto* button = new QPushButton(row.caption, this);
-        button->setObjectName(QString::fromLatin1(row.name));
-        twips::place(button, row.left, 435, 1050, 375);
+        auto* button = twips::control<QPushButton>(this, QString::fromLatin1(row.name), row.left,
+                                                   435, 1050, 375, row.caption);
         connect(button, &QPushButton::clicked, this, row.action);
     }
 }

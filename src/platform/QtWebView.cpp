@@ -1,25 +1,21 @@
 #include "platform/QtWebView.h"
 
 #include "platform/FindBar.h"
+#include "platform/OfflineInterceptor.h"
+#include "platform/PageCloseHook.h"
+#include "platform/VelmoraPage.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
-#include <atomic>
-#include <cstdio>
 
 namespace velmora {
 
@@ -33,111 +29,7 @@ const QString BackRefused = QStringLiteral("Не удалось перейти �
 const QString ForwardRefused = QStringLiteral("Не удалось перейти вперёд: в журнале окна нет "
                                               "следующей страницы.");
 
-// Catches a page's window.close(): Chromium ignores it in a window that a script did not open
-// and tells nobody, so the call is routed to the host through the web channel.
-const char CloseScript[] = R"JS(
-(function () {
-    if (window.top !== window) return;
-    window.close = function () {
-        if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
-        new QWebChannel(qt.webChannelTransport, function (channel) {
-            channel.objects.velmoraHost.closeRequested();
-        });
-    };
-})();
-)JS";
-
-QString webChannelLibrary() {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Without it a page's window.close() cannot reach the browser window.
-        std::fprintf(stderr, "velmora: Qt WebChannel's qwebchannel.js is missing: %s\n",
-                     qUtf8Printable(file.errorString()));
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 } // namespace
-
-// Blocks every network request while the view is offline.
-class OfflineInterceptor final : public QWebEngineUrlRequestInterceptor {
-public:
-    void setOffline(bool offline) { offline_ = offline; }
-    bool offline() const { return offline_; }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!offline_)
-            return;
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ws" ||
-            scheme == u"wss")
-            info.block(true);
-    }
-
-private:
-    std::atomic<bool> offline_ = false;
-};
-
-// The object a page reaches through the web channel.
-class PageHost final : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-public Q_SLOTS:
-    void closeRequested() { Q_EMIT closeRequestedByPage(); }
-
-Q_SIGNALS:
-    void closeRequestedByPage();
-};
-
-// Pop-ups are refused through the owner, JavaScript boxes go through the program's dialogs.
-class VelmoraPage final : public QWebEnginePage {
-    Q_OBJECT
-public:
-    VelmoraPage(QWebEngineProfile* profile, QtWebView* owner, std::shared_ptr<Dialogs> dialogs)
-        : QWebEnginePage(profile, owner)
-        , owner_(owner)
-        , dialogs_(std::move(dialogs)) {}
-
-Q_SIGNALS:
-    void newWindowAsked(bool* cancel);
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override {
-        bool cancel = false;
-        Q_EMIT newWindowAsked(&cancel);
-        // Velmora opens no window for a page; the page's own window stays.
-        return nullptr;
-    }
-
-    void javaScriptAlert(const QUrl& origin, const QString& text) override {
-        dialogs_->message(owner_, text, boxTitle(origin), DialogButtons::Ok,
-                          DialogIcon::Information);
-    }
-
-    bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
-        return dialogs_->message(owner_, text, boxTitle(origin), DialogButtons::OkCancel,
-                                 DialogIcon::Question) == DialogAnswer::Ok;
-    }
-
-    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& initial,
-                          QString* result) override {
-        const InputAnswer answer = dialogs_->input(owner_, text, boxTitle(origin), initial);
-        if (answer.accepted && result)
-            *result = answer.text;
-        return answer.accepted;
-    }
-
-private:
-    static QString boxTitle(const QUrl& origin) {
-        return QStringLiteral("Сообщение страницы %1").arg(origin.host());
-    }
-
-    QtWebView* owner_;
-    std::shared_ptr<Dialogs> dialogs_;
-};
 
 QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngineProfile* profile,
                      QUrl homePage)
@@ -151,17 +43,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     view_->setPage(page_);
     page_->setUrlRequestInterceptor(interceptor_.get());
 
-    auto* channel = new QWebChannel(page_);
-    auto* host = new PageHost(channel);
-    channel->registerObject(QStringLiteral("velmoraHost"), host);
-    page_->setWebChannel(channel, QWebEngineScript::MainWorld);
-    QWebEngineScript closeScript;
-    closeScript.setName(QStringLiteral("velmora-window-close"));
-    closeScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    closeScript.setWorldId(QWebEngineScript::MainWorld);
-    closeScript.setRunsOnSubFrames(false);
-    closeScript.setSourceCode(webChannelLibrary() + QString::fromUtf8(CloseScript));
-    page_->scripts().insert(closeScript);
+    auto* closeHook = new PageCloseHook(page_);
 
     findBar_ = new FindBar(page_, this);
     crashNotice_ = new QLabel(this);
@@ -200,9 +82,11 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     });
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebView::onLoadingChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, &QtWebView::onUrlChanged);
-    connect(page_, &VelmoraPage::newWindowAsked, this, &WebView::NewWindow2);
-    connect(host, &PageHost::closeRequestedByPage, this, &QtWebView::requestPageClose);
-    connect(page_, &QWebEnginePage::windowCloseRequested, this, &QtWebView::requestPageClose);
+    connect(page_, &VelmoraPage::newWindowAsked, this, [this] {
+        bool cancel = false;
+        Q_EMIT NewWindow2(&cancel);
+    });
+    connect(closeHook, &PageCloseHook::closeRequested, this, &QtWebView::requestPageClose);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
@@ -385,5 +269,3 @@ QWebEngineProfile* persistentWebProfile() {
 }
 
 } // namespace velmora
-
-#include "QtWebView.moc"

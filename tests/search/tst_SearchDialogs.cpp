@@ -72,7 +72,7 @@ void flushDeletes() {
 }
 
 Window* mainWin() {
-    return registry().find(MainWindowName);
+    return findMainWindow();
 }
 
 test::FakeWebView* mainView() {

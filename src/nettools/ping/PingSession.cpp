@@ -6,7 +6,8 @@ namespace velmora::ping {
 
 PingSession::PingSession(std::unique_ptr<IcmpEcho> echo, QObject* parent)
     : QObject(parent)
-    , echo_(std::move(echo)) {}
+    , echo_(std::move(echo))
+    , timeoutMs_(EchoTimeoutMs) {}
 
 PingSession::~PingSession() = default;
 
@@ -39,7 +40,7 @@ void PingSession::sendNext() {
     request.destination = destination_;
     request.data = data_;
     request.ttl = ttl_;
-    request.timeoutMs = EchoTimeoutMs;
+    request.timeoutMs = timeoutMs_;
     echo_->send(request, [this](const EchoReply& reply) {
         if (tracing_)
             onTraceReply(reply);

@@ -25,6 +25,8 @@ public:
     void startTrace(quint32 destination, const QByteArray& data);
 
     bool running() const { return echo_ != nullptr; }
+    // How long each request waits for its reply (the window's 2700 ms unless set).
+    void setEchoTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
 
 Q_SIGNALS:
     // Text to append to the output, CR LF line ends included.
@@ -45,6 +47,7 @@ private:
     int ttl_ = 0;
     int remaining_ = 0;
     int silentProbes_ = 0;
+    int timeoutMs_;
 };
 
 } // namespace velmora::ping

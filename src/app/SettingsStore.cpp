@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
