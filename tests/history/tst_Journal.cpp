@@ -4,6 +4,7 @@
 #include "history/frmLib.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -34,6 +35,7 @@ class JournalTest : public QObject {
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env = std::make_unique<TestEnvironment>();
         FakeBrowserWindow::registerAsMainWindow();
     }

@@ -1,4 +1,5 @@
 #include "platform/LinuxIcmp.h"
+#include "support/Warnings.h"
 
 #include <QtTest>
 #include <linux/icmp.h>
@@ -34,6 +35,8 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void echoesLoopbackOneRequestAtATime() {
         auto echo = openOrSkip();
         if (!echo)

@@ -5,6 +5,7 @@
 #include "search/SearchWindows.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -87,9 +88,13 @@ class SearchDialogsTest : public QObject {
     std::unique_ptr<test::TestEnvironment> env_;
 
 private Q_SLOTS:
-    void initTestCase() { registerSearchWindows(registry()); }
+    void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
+        registerSearchWindows(registry());
+    }
 
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env_ = std::make_unique<test::TestEnvironment>();
         test::FakeBrowserWindow::registerAsMainWindow();
         mainWindow();

@@ -3,9 +3,11 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "history/HistoryWindows.h"
+#include "pagetools/StartToolbar.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,15 +30,6 @@ class KeepsFiles final : public Window {
 public:
     bool saved = false;
     void saveBeforeEnd() override { saved = true; }
-};
-
-// A docking panel of a given size, standing in for the side panels.
-class StandInPanel final : public Window {
-public:
-    StandInPanel() {
-        setWindowFlag(Qt::Tool);
-        twips::resize(this, 1695, 1950);
-    }
 };
 
 QPushButton* button(QWidget* window, const char* name) {
@@ -63,16 +56,17 @@ class BrowserShellTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
         registerShellWindows(registry());
         registerHistoryWindows(registry());
         registry().registerWindow(QStringLiteral("KeepsFiles"),
                                   [] { return std::make_unique<KeepsFiles>(); });
-        for (const char* panel : {"SearchToolbar", "AddToolbar", "StartToolbar"})
-            registry().registerWindow(QString::fromLatin1(panel),
-                                      [] { return std::make_unique<StandInPanel>(); });
     }
 
-    void init() { env = std::make_unique<TestEnvironment>(); }
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        env = std::make_unique<TestEnvironment>();
+    }
     void cleanup() { env.reset(); }
 
     void chooserOnEmptyStoreOpensDefaultAddress_data() {
@@ -319,6 +313,50 @@ private Q_SLOTS:
         windows.last()->activateWindow();
         NavigateMainWindow(QStringLiteral("hub.test"));
         QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("hub.test")});
+    }
+
+    void launchItemsRunTheLaunchPanelsProcedures() {
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"),
+                                    QStringLiteral("/opt/icq/icq"));
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("mAgent"),
+                                    QStringLiteral(""));
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("Miranda"),
+                                    QStringLiteral("/opt/miranda/miranda32"));
+        auto* main = static_cast<Form1*>(mainWindow());
+        auto* launch = main->addonsMenu()->findChild<QMenu*>(QStringLiteral("mnuLaunch"));
+        QVERIFY(launch);
+        QStringList items;
+        for (QAction* item : launch->actions()) {
+            items << item->text();
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+        }
+        QCOMPARE(items, QStringList({QStringLiteral("ICQ"), QStringLiteral("Miranda"),
+                                     QStringLiteral("m@gent"), QStringLiteral("Odigo")}));
+        QVERIFY(!registry().find<pagetools::StartToolbar>());
+        for (QAction* item : launch->actions())
+            item->trigger();
+        // The panel was loaded hidden to run them; Odigo's path is "no", so it starts nothing,
+        // and an empty path is handed to the system like any other.
+        Window* panel = registry().find<pagetools::StartToolbar>();
+        QVERIFY(panel && !panel->isVisible());
+        QCOMPARE(env->launcher().started,
+                 QStringList({QStringLiteral("/opt/icq/icq"),
+                              QStringLiteral("/opt/miranda/miranda32"), QString()}));
+        QVERIFY(env->dialogs().shown.isEmpty());
+    }
+
+    void launchPanelKeepsThePathsItLoaded() {
+        auto* panel = registry().show<pagetools::StartToolbar>();
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("Odigo"),
+                                    QStringLiteral("/opt/odigo"));
+        button(panel, "command20")->click();
+        QCOMPARE(env->launcher().started, QStringList());
+        panel->close();
+        env->launcher().succeeds = false;
+        button(registry().show<pagetools::StartToolbar>(), "command20")->click();
+        QCOMPARE(env->launcher().started, QStringList{QStringLiteral("/opt/odigo")});
+        QCOMPARE(env->dialogs().messages().size(), 1); // it could not be started
+        QVERIFY(env->dialogs().last().text.contains(QStringLiteral("/opt/odigo")));
     }
 
     void rightClickMenus() {

@@ -16,9 +16,7 @@ public:
 
     FakeWebView* webView() const override { return view_; }
 
-    static void registerAsMainWindow() {
-        registry().registerMainWindow<FakeBrowserWindow>();
-    }
+    static void registerAsMainWindow() { registry().registerMainWindow<FakeBrowserWindow>(); }
 
 private:
     FakeWebView* view_;

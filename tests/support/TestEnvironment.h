@@ -13,8 +13,8 @@
 
 namespace velmora::test {
 
-// Fake services for one test: scripted dialogs, fake web views, a recording launcher, a settings store and an
-// application folder in a fresh temporary folder. Its end destroys every window.
+// Fake services for one test: scripted dialogs, fake web views, a recording launcher, a settings
+// store and an application folder in a fresh temporary folder. Its end destroys every window.
 class TestEnvironment {
 public:
     TestEnvironment();

@@ -4,6 +4,7 @@
 #include "nettools/ping/frmPing.h"
 #include "platform/LinuxIcmp.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +37,9 @@ private:
             return QStringLiteral("<cannot enter the client namespace>");
         test::TestEnvironment env;
         services().icmp = std::make_shared<LinuxIcmpService>();
+        // Every hop of the route answers within a millisecond; only the silenced router
+        // lets its three probes run out, and a short wait keeps that under a second.
+        services().echoTimeoutMs = 100;
         registerNettoolsWindows(registry());
         QPointer<frmPing> window =
             qobject_cast<frmPing*>(registry().show(QStringLiteral("frmPing")));
@@ -58,7 +62,10 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
         if (::geteuid() != 0)
             QSKIP("building network namespaces needs root");
         route_ = std::make_unique<NamespaceRoute>();
