@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -16,6 +17,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace velmora {
 
@@ -23,6 +25,10 @@ namespace {
 
 // Chromium's code for a load that was stopped, replaced by another or turned into a download.
 constexpr int ErrAborted = -3;
+
+// How long a committed navigation whose document has started waits for a failed end before
+// it is reported complete (measured: the failed end follows within 0.1 ms).
+constexpr int CommitReportDelayMs = 50;
 
 const QString BackRefused = QStringLiteral("Не удалось перейти назад: в журнале окна нет "
                                            "предыдущей страницы.");
@@ -44,6 +50,13 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     page_->setUrlRequestInterceptor(interceptor_.get());
 
     auto* closeHook = new PageCloseHook(page_);
+
+    commitReport_.setSingleShot(true);
+    commitReport_.setInterval(CommitReportDelayMs);
+    connect(&commitReport_, &QTimer::timeout, this, [this] {
+        reported_ = true;
+        Q_EMIT NavigateComplete2(LocationURL());
+    });
 
     findBar_ = new FindBar(page_, this);
     crashNotice_ = new QLabel(this);
@@ -74,18 +87,14 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
         view_->show();
         Q_EMIT DownloadBegin();
     });
-    connect(page_, &QWebEnginePage::loadProgress, this,
-            [this](int percent) { Q_EMIT ProgressChange(percent, 100); });
+    connect(page_, &QWebEnginePage::loadProgress, this, &QtWebView::onLoadProgress);
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
         Q_EMIT DownloadComplete();
         Q_EMIT ProgressChange(-1, 100);
     });
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebView::onLoadingChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, &QtWebView::onUrlChanged);
-    connect(page_, &VelmoraPage::newWindowAsked, this, [this] {
-        bool cancel = false;
-        Q_EMIT NewWindow2(&cancel);
-    });
+    connect(page_, &VelmoraPage::newWindowAsked, this, &WebView::NewWindow2);
     connect(closeHook, &PageCloseHook::closeRequested, this, &QtWebView::requestPageClose);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -104,12 +113,30 @@ QUrl QtWebView::completeAddress(const QString& address) {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
         return QUrl(QStringLiteral("about:blank"));
+    // An address with a scheme is the user's exact address, even one that would not resolve
+    // ("http://.wikipedia.org/..."); only one without a scheme is completed. "localhost:80"
+    // has no scheme, though it reads like one.
+    static const QRegularExpression withScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    static const QStringList schemesWithoutSlashes = {
+        QStringLiteral("about"),      QStringLiteral("data"),        QStringLiteral("mailto"),
+        QStringLiteral("javascript"), QStringLiteral("view-source"), QStringLiteral("blob")};
+    const QUrl exact(trimmed, QUrl::TolerantMode);
+    if (withScheme.match(trimmed).hasMatch() ||
+        schemesWithoutSlashes.contains(exact.scheme(), Qt::CaseInsensitive))
+        return exact;
     return QUrl::fromUserInput(trimmed);
 }
 
 void QtWebView::Navigate(const QString& address) {
     reloading_ = false;
-    page_->load(completeAddress(address));
+    const QUrl url = completeAddress(address);
+    if (!url.isValid()) {
+        // An address with a scheme that no server can have (a host of ".wikipedia.org"):
+        // the view cannot go there, as with a host that does not resolve.
+        Q_EMIT NavigateError(address, QString(), 0);
+        return;
+    }
+    page_->load(url);
 }
 
 WebCallResult QtWebView::GoBack() {
@@ -213,10 +240,8 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
             return;
         }
         {
-            bool cancel = false;
             const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
-            Q_EMIT NavigateError(info.url().toString(), QString(), http ? info.errorCode() : 0,
-                                 &cancel);
+            Q_EMIT NavigateError(info.url().toString(), QString(), http ? info.errorCode() : 0);
         }
         // The error page (Chromium's or the server's own) now stands at the failed address.
         finishLoad(true);
@@ -228,21 +253,36 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void QtWebView::finishLoad(bool completed) {
+    const bool report = completed && !reported_;
+    commitReport_.stop();
     loading_ = false;
     expectingCommit_ = false;
     committed_ = false;
+    reported_ = false;
     reloading_ = false;
-    if (completed)
+    if (report)
         Q_EMIT NavigateComplete2(LocationURL());
 }
 
 void QtWebView::onUrlChanged(const QUrl&) {
-    // A commit during a load is reported when the load ends, once it is known whether it
-    // failed; a navigation within the document is reported at once.
+    // A commit during a load is reported once its document has started (onLoadProgress) or
+    // the load has ended; a navigation within the document is reported at once.
     if (loading_)
         committed_ = true;
     else
         Q_EMIT NavigateComplete2(LocationURL());
+}
+
+void QtWebView::onLoadProgress(int percent) {
+    // The first progress after the commit: the new document has started, and the navigation
+    // is complete while its pictures go on loading. Chromium's error pages and a server's
+    // error answer report their progress a fraction of a millisecond before the failed end,
+    // so the report waits a moment for that end: a failed load still raises NavigateError
+    // before its NavigateComplete2.
+    if (loading_ && committed_ && !reported_ && !commitReport_.isActive() && percent > 0)
+        commitReport_.start();
+    // The page loads until the load ends: 100 comes with the end (loadFinished).
+    Q_EMIT ProgressChange(std::min(percent, 99), 100);
 }
 
 void QtWebView::onRendererGone() {
@@ -251,6 +291,8 @@ void QtWebView::onRendererGone() {
     loading_ = false;
     expectingCommit_ = false;
     committed_ = false;
+    reported_ = false;
+    commitReport_.stop();
 }
 
 void QtWebView::requestPageClose() {

@@ -4,6 +4,7 @@
 #include "platform/WebView.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -43,12 +44,14 @@ public:
 
     QWebEngineView* engineView() const { return view_; }
 
-    // The address a user typed, completed as a browser does: a bare host name gets http://.
+    // The address a user typed: one with a scheme as it is, one without completed as a
+    // browser does (a bare host name gets http://).
     static QUrl completeAddress(const QString& address);
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onUrlChanged(const QUrl& url);
+    void onLoadProgress(int percent);
     void finishLoad(bool completed);
     void onRendererGone();
     void requestPageClose();
@@ -65,6 +68,9 @@ private:
     bool loading_ = false;
     bool expectingCommit_ = false;
     bool committed_ = false;
+    // NavigateComplete2 of the running load has been raised.
+    bool reported_ = false;
+    QTimer commitReport_;
     bool reloading_ = false;
 };
 

@@ -1,10 +1,10 @@
 #include "shell/Form1.h"
 
 #include "app/Config.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/Twips.h"
-#include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "history/frmFavor.h"
 #include "nettools/ping/frmPing.h"
@@ -124,22 +124,30 @@ Form1::Form1() {
     setWindowTitle(config::MainWindowCaption);
     twips::resize(this, 11070, 7695);
 
-    auto* cmd1 = button(QStringLiteral("cmd1"), QStringLiteral("Добавить в избранное"), 0, 0, 2175, 495);
+    auto* cmd1 =
+        button(QStringLiteral("cmd1"), QStringLiteral("Добавить в избранное"), 0, 0, 2175, 495);
     CboAdress = twips::control<QComboBox>(this, QStringLiteral("CboAdress"), 0, 480, 2175, 315);
     CboAdress->setEditable(true);
     CboAdress->setInsertPolicy(QComboBox::NoInsert);
     CboAdress->setEditText(config::DefaultStartAddress);
 
-    auto* command1 = button(QStringLiteral("command1"), QStringLiteral("Переход"), 2160, 0, 720, 975);
+    auto* command1 =
+        button(QStringLiteral("command1"), QStringLiteral("Переход"), 2160, 0, 720, 975);
     auto* command2 = button(QStringLiteral("command2"), QStringLiteral("Назад"), 2880, 0, 840, 975);
-    auto* command3 = button(QStringLiteral("command3"), QStringLiteral("Вперёд"), 3720, 0, 960, 975);
-    auto* command5 = button(QStringLiteral("command5"), QStringLiteral("Обновить"), 4680, 0, 960, 975);
-    auto* command4 = button(QStringLiteral("command4"), QStringLiteral("Домой"), 5640, 0, 1080, 975);
-    auto* command7 =
-        button(QStringLiteral("command7"), QStringLiteral("Остановить и обновить"), 6720, 0, 1080, 975);
-    auto* command6 = button(QStringLiteral("command6"), QStringLiteral("Остановить"), 7800, 0, 1080, 975);
-    auto* command8 = button(QStringLiteral("command8"), QStringLiteral("Новая страница"), 8880, 0, 1080, 975);
-    auto* command16 = button(QStringLiteral("command16"), QStringLiteral("Авторизация"), 9960, 0, 1110, 975);
+    auto* command3 =
+        button(QStringLiteral("command3"), QStringLiteral("Вперёд"), 3720, 0, 960, 975);
+    auto* command5 =
+        button(QStringLiteral("command5"), QStringLiteral("Обновить"), 4680, 0, 960, 975);
+    auto* command4 =
+        button(QStringLiteral("command4"), QStringLiteral("Домой"), 5640, 0, 1080, 975);
+    auto* command7 = button(QStringLiteral("command7"), QStringLiteral("Остановить и обновить"),
+                            6720, 0, 1080, 975);
+    auto* command6 =
+        button(QStringLiteral("command6"), QStringLiteral("Остановить"), 7800, 0, 1080, 975);
+    auto* command8 =
+        button(QStringLiteral("command8"), QStringLiteral("Новая страница"), 8880, 0, 1080, 975);
+    auto* command16 =
+        button(QStringLiteral("command16"), QStringLiteral("Авторизация"), 9960, 0, 1110, 975);
 
     ProgressBar1 =
         twips::control<QProgressBar>(this, QStringLiteral("ProgressBar1"), 0, 960, 2535, 255);
@@ -147,10 +155,12 @@ Form1::Form1() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    auto* UserControl14 = button(QStringLiteral("UserControl14"), QStringLiteral("Отменить"), 2640, 960, 1440, 255);
+    auto* UserControl14 =
+        button(QStringLiteral("UserControl14"), QStringLiteral("Отменить"), 2640, 960, 1440, 255);
     auto* UserControl15 =
         button(QStringLiteral("UserControl15"), QStringLiteral("Повторить"), 4080, 960, 1440, 255);
-    auto* UserControl16 = button(QStringLiteral("UserControl16"), QStringLiteral("Найти"), 5520, 960, 1440, 255);
+    auto* UserControl16 =
+        button(QStringLiteral("UserControl16"), QStringLiteral("Найти"), 5520, 960, 1440, 255);
     Check1 = twips::control<QCheckBox>(this, QStringLiteral("Check1"), 6960, 960, 1335, 255,
                                        QStringLiteral("Оффлайн"));
 
@@ -166,11 +176,14 @@ Form1::Form1() {
     Label2->setPalette(notice);
     Label2->hide();
 
-    auto* UserControl11 = button(QStringLiteral("UserControl11"), QStringLiteral(">"), 0, 1320, 255, 1575);
+    auto* UserControl11 =
+        button(QStringLiteral("UserControl11"), QStringLiteral(">"), 0, 1320, 255, 1575);
     UserControl11->setToolTip(QStringLiteral("Панель поиска"));
-    auto* UserControl13 = button(QStringLiteral("UserControl13"), QStringLiteral(">>"), 0, 2880, 255, 1575);
+    auto* UserControl13 =
+        button(QStringLiteral("UserControl13"), QStringLiteral(">>"), 0, 2880, 255, 1575);
     UserControl13->setToolTip(QStringLiteral("Панель запуска"));
-    auto* UserControl12 = button(QStringLiteral("UserControl12"), QStringLiteral(">"), 0, 4440, 255, 1455);
+    auto* UserControl12 =
+        button(QStringLiteral("UserControl12"), QStringLiteral(">"), 0, 4440, 255, 1455);
     UserControl12->setToolTip(QStringLiteral("Панель  дополненией"));
 
     VMB = services().webViews(this);
@@ -220,7 +233,7 @@ Form1::Form1() {
     connect(VMB, &WebView::WindowClosing, this,
             [this](bool, bool* cancel) { onWindowClosing(cancel); });
     connect(VMB, &WebView::NavigateError, this,
-            [this](const QString&, const QString&, int, bool*) { onNavigateError(); });
+            [this](const QString&, const QString&, int) { onNavigateError(); });
 
     // The window sees the keys of its own controls before they do; the page keeps its own.
     for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -396,8 +409,7 @@ void Form1::onNavigateComplete() {
     Q_EMIT NavigationCompleted(location);
 }
 
-void Form1::onNewWindow(bool* cancel) {
-    *cancel = true;
+void Form1::onNewWindow() {
     Label2->show();
     Image1->show();
 }

@@ -62,7 +62,7 @@ private:
     void buildMenus();
     void showProgress();
     void onNavigateComplete();
-    void onNewWindow(bool* cancel);
+    void onNewWindow();
     void onWindowClosing(bool* cancel);
     void onNavigateError();
     // Places a shown side panel at the screen's left, level with this window, and this window

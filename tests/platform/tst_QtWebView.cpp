@@ -28,16 +28,14 @@ public:
                 [this] { events << QStringLiteral("Complete"); });
         connect(view, &WebView::NavigateComplete2, this,
                 [this](const QString& url) { events << QStringLiteral("Nav:") + url; });
-        connect(view, &WebView::NewWindow2, this, [this](bool* cancel) {
-            events << QStringLiteral("NewWindow");
-            *cancel = true;
-        });
+        connect(view, &WebView::NewWindow2, this,
+                [this] { events << QStringLiteral("NewWindow"); });
         connect(view, &WebView::WindowClosing, this, [this](bool, bool* cancel) {
             events << QStringLiteral("Closing");
             *cancel = true;
         });
         connect(view, &WebView::NavigateError, this,
-                [this](const QString& url, const QString&, int status, bool*) {
+                [this](const QString& url, const QString&, int status) {
                     events << QStringLiteral("Error:%1:%2").arg(url).arg(status);
                 });
         connect(view, &WebView::ProgressChange, this,
@@ -110,6 +108,35 @@ private Q_SLOTS:
         view->Navigate(QStringLiteral("localhost:%1/b").arg(server.port()));
         QVERIFY(waitLoaded());
         QCOMPARE(view->LocationURL(), QStringLiteral("http://localhost:%1/b").arg(server.port()));
+    }
+
+    void addressesWithASchemeStayAsTheyAre_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("https") << QStringLiteral(" https://a.test/x?q=1 ")
+                               << QStringLiteral("https://a.test/x?q=1");
+        QTest::newRow("about") << QStringLiteral("about:blank") << QStringLiteral("about:blank");
+        QTest::newRow("bare host")
+            << QStringLiteral("www.yandex.ru") << QStringLiteral("http://www.yandex.ru");
+        QTest::newRow("host and port")
+            << QStringLiteral("localhost:8765/b") << QStringLiteral("http://localhost:8765/b");
+    }
+    void addressesWithASchemeStayAsTheyAre() {
+        QFETCH(QString, typed);
+        QFETCH(QString, loaded);
+        QCOMPARE(QtWebView::completeAddress(typed).toString(), loaded);
+    }
+
+    void addressWithASchemeThatCannotBeReachedIsAnErrorNotAnotherAddress() {
+        // A Wikipedia search in a language that matches no code.
+        const QString address = QStringLiteral("http://.wikipedia.org/wiki/Кот");
+        view->Navigate(address);
+        QVERIFY(waitFor(QStringLiteral("Error:")));
+        QCOMPARE(log->matching(QStringLiteral("Error:")),
+                 QStringList{QStringLiteral("Error:%1:0").arg(address)});
+        runEventsFor(100);
+        QVERIFY(!view->LocationURL().contains(QStringLiteral("http//")));
+        QCOMPARE(log->matching(QStringLiteral("Nav:")), QStringList());
     }
 
     void refusedBackAndForwardCarryNumberAndDescription() {

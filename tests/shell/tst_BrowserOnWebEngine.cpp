@@ -75,6 +75,25 @@ private Q_SLOTS:
         QVERIFY(env->dialogs().shown.isEmpty());
     }
 
+    void addressAndJournalComeWithTheDocumentNotWithItsPictures() {
+        // The page's picture never comes until released: the page is shown, but still loads.
+        server.holdBack(QStringLiteral("/held.png"));
+        Form1* main = openMainWindow();
+        auto* bar = main->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        const QString url = server.url(QStringLiteral("/slow-image"));
+        NavigateMainWindow(url);
+        QVERIFY(waitUntil([&] { return addressOf(main) == url; }));
+        QCOMPARE(journal(), url.toUtf8() + "\r\n");
+        QVERIFY(waitUntil([&] { return server.requested.contains(QStringLiteral("/held.png")); }));
+        runEventsFor(200);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->value() < 100);
+        server.release();
+        QVERIFY(waitUntil([&] { return !bar->isVisible(); }));
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(journal(), url.toUtf8() + "\r\n"); // the end of the load adds nothing
+    }
+
     void popUpIsRefusedWithTheNotice() {
         Form1* main = openMainWindow();
         NavigateMainWindow(server.url(QStringLiteral("/popup")));

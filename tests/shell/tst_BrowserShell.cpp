@@ -456,7 +456,7 @@ private Q_SLOTS:
     void popUpIsRefusedAndTheNoticeStays() {
         BrowserWindow* main = mainWindow();
         main->show();
-        QVERIFY(viewOf(main)->raiseNewWindow());
+        viewOf(main)->raiseNewWindow();
         auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
         QVERIFY(notice->isVisible());
         QVERIFY(main->findChild<QLabel*>(QStringLiteral("Image1"))->isVisible());
@@ -487,7 +487,7 @@ private Q_SLOTS:
 
     void navigationErrorShowsOneBox() {
         BrowserWindow* main = mainWindow();
-        QVERIFY(!viewOf(main)->raiseNavigateError(QStringLiteral("http://nowhere.test/")));
+        viewOf(main)->raiseNavigateError(QStringLiteral("http://nowhere.test/"));
         QCOMPARE(env->dialogs().shown.size(), 1);
         QCOMPARE(env->dialogs().last().text,
                  QStringLiteral("ОШИБКА! Видимо Вы неправильно набрали адрес"));
