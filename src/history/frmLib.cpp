@@ -25,6 +25,8 @@ frmLib::frmLib()
 
     cboHref->setObjectName(QStringLiteral("cboHref"));
     cboHref->setEditable(true);
+    // The address is what the user typed: no inline completion from the journal.
+    cboHref->setCompleter(nullptr);
     cboHref->setInsertPolicy(QComboBox::NoInsert);
     // A journal of a million lines must open at once: the list is a model, not single items.
     cboHref->setModel(lines_);

@@ -91,6 +91,19 @@ protected:
     }
 };
 
+// A caption too wide for its label at the label's font gets a smaller font, so that all of it
+// shows in the label's width.
+void fitToWidth(QLabel* label) {
+    QFont font = label->font();
+    const int width = label->contentsRect().width();
+    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= width)
+            break;
+    }
+    label->setFont(font);
+}
+
 struct MenuItem {
     QString objectName;
     QString caption;
@@ -128,6 +141,8 @@ Form1::Form1() {
         button(QStringLiteral("cmd1"), QStringLiteral("Добавить в избранное"), 0, 0, 2175, 495);
     CboAdress = twips::control<QComboBox>(this, QStringLiteral("CboAdress"), 0, 480, 2175, 315);
     CboAdress->setEditable(true);
+    // The address is what the user typed: no inline completion from the list.
+    CboAdress->setCompleter(nullptr);
     CboAdress->setInsertPolicy(QComboBox::NoInsert);
     CboAdress->setEditText(config::DefaultStartAddress);
 
@@ -174,6 +189,7 @@ Form1::Form1() {
     QPalette notice = Label2->palette();
     notice.setColor(QPalette::Window, Qt::white);
     Label2->setPalette(notice);
+    fitToWidth(Label2);
     Label2->hide();
 
     auto* UserControl11 =
@@ -235,9 +251,10 @@ Form1::Form1() {
     connect(VMB, &WebView::NavigateError, this,
             [this](const QString&, const QString&, int) { onNavigateError(); });
 
-    // The window sees the keys of its own controls before they do; the page keeps its own.
+    // The window sees the keys of its own controls before they do; the page keeps its own,
+    // and so do the pop-up menus and any other window of its own.
     for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (control != VMB)
+        if (control != VMB && !control->isWindow())
             control->installEventFilter(this);
     addressList_ = std::make_unique<AddressListFile>(services().appFile(QStringLiteral("fdb.txt")));
 }
@@ -335,7 +352,8 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::KeyPress || widget == nullptr || widget->window() != this)
         return BrowserWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     bool handled = false;

@@ -53,6 +53,20 @@ private Q_SLOTS:
                  QStringLiteral("Ссылки"));
     }
 
+    void goTakesWhatWasTypedNotALongerJournalLine() {
+        QVERIFY(appendJournalLine(QStringLiteral("http://ya.ru/search?text=old")));
+        auto* journal = registry().show<frmLib>();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        box->setEditText(QString());
+        // Typed as a user does, into the focused box of the active window.
+        QApplication::setActiveWindow(journal);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("http://ya.ru"));
+        QCOMPARE(box->currentText(), QStringLiteral("http://ya.ru"));
+        press(journal, "UserControl11");
+        QCOMPARE(mainView()->navigated, QStringList{QStringLiteral("http://ya.ru")});
+    }
+
     void missingJournalLeavesTheListEmpty() {
         QCOMPARE(listed(registry().show<frmLib>()), QStringList());
     }

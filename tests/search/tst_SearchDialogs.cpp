@@ -258,6 +258,31 @@ private Q_SLOTS:
         QVERIFY(!panel->isVisible());
     }
 
+    void typedLanguageIsNotCompletedFromTheList_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("start of Italiano") << QStringLiteral("Ital");
+        QTest::newRow("English in small letters") << QStringLiteral("english");
+    }
+    void typedLanguageIsNotCompletedFromTheList() {
+        QFETCH(QString, typed);
+        auto* dialog = registry().show(QStringLiteral("frmWPS"));
+        auto* languages = dialog->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        languages->setEditText(QString());
+        // Typed as a user does, into the focused box of the active window.
+        QApplication::setActiveWindow(dialog);
+        languages->setFocus();
+        QTest::keyClicks(languages, typed);
+        QCOMPARE(languages->currentText(), typed);
+        QTest::keyClick(languages, Qt::Key_Return);
+        QCOMPARE(languages->currentText(), typed);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("Text1")),
+                         QStringLiteral("Qt"));
+        dialog->findChild<QPushButton*>(QStringLiteral("UserControl11"))->click();
+        // The address is made from the exact text.
+        QCOMPARE(mainView()->navigated,
+                 QStringList{search::wikipediaAddress(typed, QStringLiteral("Qt"))});
+    }
+
     void closingPanelGivesMainWindowTheLeftEdge_data() {
         QTest::addColumn<bool>("maximised");
         QTest::newRow("normal") << false;

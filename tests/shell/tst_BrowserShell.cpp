@@ -315,6 +315,41 @@ private Q_SLOTS:
         QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("hub.test")});
     }
 
+    void popUpMenusKeepTheirOwnKeys() {
+        auto* main = static_cast<Form1*>(mainWindow());
+        main->show();
+        QMenu* menu = main->searchMenu();
+        menu->popup(main->mapToGlobal(QPoint(20, 200)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QVERIFY(!menu->isVisible());
+        menu->popup(main->mapToGlobal(QPoint(20, 200)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(!menu->isVisible());
+        // Enter chose the menu's first item, Google's dialog; Esc only closed the menu.
+        Window* google = registry().find(QStringLiteral("Form2"));
+        QVERIFY(google && google->isVisible());
+        QCOMPARE(viewOf(main)->calls, QStringList());
+    }
+
+    void addressBoxKeepsWhatWasTyped() {
+        env->writeFile(QStringLiteral("fdb.txt"), "http://ya.ru/search?text=old\r\n");
+        BrowserWindow* main = mainWindow();
+        main->show();
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        address->setEditText(QString());
+        // Typed as a user does, into the focused box of the active window.
+        QApplication::setActiveWindow(main);
+        address->setFocus();
+        QTest::keyClicks(address, QStringLiteral("http://ya.ru"));
+        QCOMPARE(address->count(), 1);
+        QCOMPARE(address->currentText(), QStringLiteral("http://ya.ru"));
+        QTest::keyClick(address, Qt::Key_Return);
+        QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("http://ya.ru")});
+    }
+
     void launchItemsRunTheLaunchPanelsProcedures() {
         env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"),
                                     QStringLiteral("/opt/icq/icq"));
@@ -409,8 +444,12 @@ private Q_SLOTS:
                                  control.twipsPlace.width(), control.twipsPlace.height()));
         }
         QCOMPARE(button(main, "UserControl12")->toolTip(), QStringLiteral("Панель  дополненией"));
-        QCOMPARE(main->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
-                 QStringLiteral("Заблокировано всплывающее окно"));
+        auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
+        QCOMPARE(notice->text(), QStringLiteral("Заблокировано всплывающее окно"));
+        // The whole notice shows in the label's design width.
+        QCOMPARE(notice->geometry(), twips::rect(3600, 1200, 2775, 255));
+        QVERIFY(QFontMetrics(notice->font()).horizontalAdvance(notice->text()) <=
+                notice->contentsRect().width());
         QVERIFY(!main->findChild<QLabel*>(QStringLiteral("Label2"))->isVisibleTo(main));
     }
 
