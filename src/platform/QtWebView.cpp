@@ -15,6 +15,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
@@ -25,10 +26,6 @@ namespace {
 
 // Chromium's code for a load that was stopped, replaced by another or turned into a download.
 constexpr int ErrAborted = -3;
-
-// How long a committed navigation whose document has started waits for a failed end before
-// it is reported complete (measured: the failed end follows within 0.1 ms).
-constexpr int CommitReportDelayMs = 50;
 
 const QString BackRefused = QStringLiteral("Не удалось перейти назад: в журнале окна нет "
                                            "предыдущей страницы.");
@@ -50,13 +47,6 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     page_->setUrlRequestInterceptor(interceptor_.get());
 
     auto* closeHook = new PageCloseHook(page_);
-
-    commitReport_.setSingleShot(true);
-    commitReport_.setInterval(CommitReportDelayMs);
-    connect(&commitReport_, &QTimer::timeout, this, [this] {
-        reported_ = true;
-        Q_EMIT NavigateComplete2(LocationURL());
-    });
 
     findBar_ = new FindBar(page_, this);
     crashNotice_ = new QLabel(this);
@@ -226,6 +216,9 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         loading_ = true;
+        ++loadSerial_;
+        reported_ = false;
+        probing_ = false;
         // A reload stays on its address and is no new navigation.
         expectingCommit_ = !reloading_;
         return;
@@ -254,7 +247,7 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
 
 void QtWebView::finishLoad(bool completed) {
     const bool report = completed && !reported_;
-    commitReport_.stop();
+    probing_ = false;
     loading_ = false;
     expectingCommit_ = false;
     committed_ = false;
@@ -275,12 +268,26 @@ void QtWebView::onUrlChanged(const QUrl&) {
 
 void QtWebView::onLoadProgress(int percent) {
     // The first progress after the commit: the new document has started, and the navigation
-    // is complete while its pictures go on loading. Chromium's error pages and a server's
-    // error answer report their progress a fraction of a millisecond before the failed end,
-    // so the report waits a moment for that end: a failed load still raises NavigateError
-    // before its NavigateComplete2.
-    if (loading_ && committed_ && !reported_ && !commitReport_.isActive() && percent > 0)
-        commitReport_.start();
+    // is complete while its pictures go on loading, unless the document is Chromium's error
+    // page: that one is reported at the failed end, after its NavigateError. The document's
+    // address is asked in a world of our own, which page scripts cannot see.
+    if (loading_ && committed_ && !reported_ && !probing_ && percent > 0) {
+        probing_ = true;
+        const quint64 load = loadSerial_;
+        const QPointer<QtWebView> self(this);
+        page_->runJavaScript(
+            QStringLiteral("document.URL"), QWebEngineScript::ApplicationWorld,
+            [self, load](const QVariant& documentUrl) {
+                if (!self || self->loadSerial_ != load || !self->loading_ || self->reported_)
+                    return;
+                self->probing_ = false;
+                const QString url = documentUrl.toString();
+                if (url.isEmpty() || url.startsWith(QStringLiteral("chrome-error:")))
+                    return;
+                self->reported_ = true;
+                Q_EMIT self->NavigateComplete2(self->LocationURL());
+            });
+    }
     // The page loads until the load ends: 100 comes with the end (loadFinished).
     Q_EMIT ProgressChange(std::min(percent, 99), 100);
 }
@@ -292,7 +299,7 @@ void QtWebView::onRendererGone() {
     expectingCommit_ = false;
     committed_ = false;
     reported_ = false;
-    commitReport_.stop();
+    probing_ = false;
 }
 
 void QtWebView::requestPageClose() {

@@ -4,7 +4,6 @@
 #include "platform/WebView.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -70,7 +69,10 @@ private:
     bool committed_ = false;
     // NavigateComplete2 of the running load has been raised.
     bool reported_ = false;
-    QTimer commitReport_;
+    // The document of the commit is being asked whether it is Chromium's error page.
+    bool probing_ = false;
+    // Counts the loads, so that an answer about an earlier one is known as such.
+    quint64 loadSerial_ = 0;
     bool reloading_ = false;
 };
 
