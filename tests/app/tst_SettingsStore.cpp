@@ -54,6 +54,46 @@ private Q_SLOTS:
                  value);
     }
 
+    void generalSectionReadsFromFilesWrittenByHand_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("[general]") << QByteArray("[general]\r\nlastpages=http://last.test/\r\n"
+                                                 "[Users]\r\nuser1name=Ivan\r\n");
+        QTest::newRow("[General]")
+            << QByteArray("[Users]\nuser1name=Ivan\n\n[General]\nlastpages=http://last.test/\n");
+        QTest::newRow("[%General]") << QByteArray("[%General]\nlastpages=http://last.test/\n"
+                                                  "[Users]\nuser1name=Ivan\n");
+    }
+    void generalSectionReadsFromFilesWrittenByHand() {
+        QFETCH(QByteArray, text);
+        QFile file(ini());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        SettingsStore store(ini());
+        QCOMPARE(store.GetSetting(QStringLiteral("general"), QStringLiteral("lastpages"),
+                                  QStringLiteral("default")),
+                 QStringLiteral("http://last.test/"));
+        QCOMPARE(store.GetSetting(QStringLiteral("Users"), QStringLiteral("user1name"), QString()),
+                 QStringLiteral("Ivan"));
+    }
+
+    void generalSectionWrittenByTheStoreReadsBackBesideTheOthers() {
+        SettingsStore(ini()).SaveSetting(QStringLiteral("general"), QStringLiteral("lastpages"),
+                                         QStringLiteral("http://mine.test/"));
+        SettingsStore(ini()).SaveSetting(QStringLiteral("Velmora"), QStringLiteral("FirstStart"),
+                                         QStringLiteral("True"));
+        const SettingsStore store(ini());
+        QCOMPARE(
+            store.GetSetting(QStringLiteral("general"), QStringLiteral("lastpages"), QString()),
+            QStringLiteral("http://mine.test/"));
+        QVERIFY(store.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), false));
+        QFile file(ini());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("[Velmora]"), text.constData());
+        QVERIFY2(text.contains("lastpages=http://mine.test/"), text.constData());
+    }
+
     void truthValues_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("expected");
