@@ -1,6 +1,6 @@
 #include "shell/FirstStart.h"
 
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 namespace velmora {
 
 void registerShellWindows(WindowRegistry& windows) {
-    windows.registerWindow<Form1>();
+    windows.registerMainWindow<Form1>();
     windows.registerWindow<frmUsers>();
     windows.registerWindow<UR>();
     windows.registerWindow<frmAbout>();

@@ -1,25 +1,18 @@
 #include "history/RtfReader.h"
 #include "history/RtfWriter.h"
+#include "support/TestData.h"
+#include "support/Warnings.h"
 
 #include <QtTest>
 
 using namespace velmora;
 
-// What the Windows rich-text control of a Russian system saves for "3", CR LF and three
-// entries, two of them Cyrillic, ending with the NUL it sometimes leaves behind.
-static const QByteArray WindowsControlFile(
-    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 MS Sans "
-    "Serif;}}\r\n"
-    "\\viewkind4\\uc1\\pard\\f0\\fs17 3\\par\r\n"
-    "\\'cd\\'ee\\'e2\\'ee\\'f1\\'f2\\'e8 - http://news.ru/|Yandex - "
-    "http://www.yandex.ru/|\\'cf\\'ee\\'f7\\'f2\\'e0 - http://mail.ru/|\\par\r\n"
-    "}\r\n\0",
-    280);
-
 class RtfTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void writesWhatTheWindowsControlWrites() {
         QCOMPARE(rtf::fromPlainText(u"Пр\r\nx{\\}"),
                  QByteArray("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil"
@@ -61,7 +54,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("expected");
         QTest::newRow("windows control, cyrillic")
-            << WindowsControlFile
+            << test::readData(QStringLiteral("windows-control.rtf"))
             << u"3\r\nНовости - http://news.ru/|Yandex - http://www.yandex.ru/|Почта - "
                "http://mail.ru/|\r\n"_qs;
         QTest::newRow("wordpad, generator and cyrillic font name")

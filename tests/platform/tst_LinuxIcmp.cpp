@@ -1,4 +1,5 @@
 #include "platform/LinuxIcmp.h"
+#include "support/Warnings.h"
 
 #include <QFile>
 #include <QtTest>
@@ -56,6 +57,8 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void echoesLoopback_data() { families(); }
     void echoesLoopback() {
         QFETCH(QHostAddress, to);

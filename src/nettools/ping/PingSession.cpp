@@ -4,7 +4,8 @@ namespace velmora::ping {
 
 PingSession::PingSession(std::unique_ptr<IcmpEcho> echo, QObject* parent)
     : QObject(parent)
-    , echo_(std::move(echo)) {
+    , echo_(std::move(echo))
+    , timeoutMs_(EchoTimeoutMs) {
     connect(&lines_, &NamedLines::output, this, &PingSession::output);
 }
 
@@ -54,7 +55,7 @@ void PingSession::sendNextPing() {
     request.destination = destination_;
     request.data = data_;
     request.ttl = ttl_;
-    request.timeoutMs = EchoTimeoutMs;
+    request.timeoutMs = timeoutMs_;
     ++statistics_.sent;
     echo_->send(request, [this](const EchoReply& reply) { onPingReply(reply); });
 }
@@ -89,7 +90,7 @@ void PingSession::sendProbe() {
     request.destination = destination_;
     request.data = data_;
     request.ttl = ttl_;
-    request.timeoutMs = EchoTimeoutMs;
+    request.timeoutMs = timeoutMs_;
     ++probesSent_;
     echo_->send(request,
                 [this, round = round_](const EchoReply& reply) { onProbeReply(round, reply); });

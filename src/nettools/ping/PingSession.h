@@ -39,6 +39,8 @@ public:
     void stop();
 
     bool running() const { return echo_ != nullptr; }
+    // How long each request waits for its reply (the window's 2700 ms unless set).
+    void setEchoTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
 
 Q_SIGNALS:
     // Text to append to the output, CR LF line ends included.
@@ -70,6 +72,7 @@ private:
     quint64 round_ = 0;
     int probesSent_ = 0;
     int silentProbes_ = 0;
+    int timeoutMs_;
 };
 
 } // namespace velmora::ping

@@ -30,26 +30,16 @@ const QString NamesKey = QStringLiteral("names");
 // How long a line waits for the name of its address.
 constexpr int NameLimitMs = 1000;
 
-template <class T>
-T* control(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    twips::place(widget, left, top, width, height);
-    return widget;
-}
+using twips::control;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top,
               int width, int height) {
-    auto* widget = control<QLabel>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
+    return control<QLabel>(parent, name, left, top, width, height, caption);
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                     int width, int height) {
-    auto* widget = control<QPushButton>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
+    return control<QPushButton>(parent, name, left, top, width, height, caption);
 }
 
 } // namespace
@@ -203,6 +193,8 @@ void frmPing::onResolved(bool tracing, quint64 command, const HostLookup& lookup
     }
 
     auto* session = new ping::PingSession(std::move(echo), this);
+    if (services().echoTimeoutMs)
+        session->setEchoTimeout(*services().echoTimeoutMs);
     session_ = session;
     if (chkNames->isChecked())
         session->setNameLookup(ping::lookUpHostName, NameLimitMs);

@@ -106,7 +106,22 @@ public:
                sysctl("r1", "ipv6/conf/all/forwarding", "1", error) &&
                sysctl("r2", "ipv6/conf/all/forwarding", "1", error) &&
                sysctl("r1", "ipv6/icmp/ratelimit", "0", error) &&
-               sysctl("r2", "ipv6/icmp/ratelimit", "0", error);
+               sysctl("r2", "ipv6/icmp/ratelimit", "0", error) && reachableOverIpv6(error);
+    }
+
+    // The first IPv6 packets wait for neighbour discovery along the route, which can take
+    // longer than a test's short echo timeout: one answered echo end to end (a few bounded
+    // tries) makes every hop known.
+    bool reachableOverIpv6(QString* error) {
+        for (int attempt = 0; attempt < 5; ++attempt)
+            if (run({QStringLiteral("netns"), QStringLiteral("exec"), name("c"),
+                     QStringLiteral("ping"), QStringLiteral("-6"), QStringLiteral("-c1"),
+                     QStringLiteral("-W1"), QString::fromLatin1(DestinationV6)}))
+                return true;
+        if (error != nullptr)
+            *error = QStringLiteral("%1 does not answer over IPv6")
+                         .arg(QString::fromLatin1(DestinationV6));
+        return false;
     }
 
     // Whether the client's users may open ping sockets (otherwise only raw sockets work).

@@ -5,6 +5,7 @@
 #include "nettools/ping/frmPing.h"
 #include "platform/LinuxIcmp.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +17,9 @@
 
 using namespace velmora;
 using velmora::test::NamespaceRoute;
+
+// The echo timeout of these traces, in milliseconds.
+constexpr int TestEchoTimeoutMs = 400;
 
 // Ping and Trace on real ICMP from a client namespace, through two routers to a destination.
 class TraceRouteTest : public QObject {
@@ -40,6 +44,10 @@ private:
             return QStringLiteral("<cannot enter the client namespace>");
         test::TestEnvironment env;
         services().icmp = std::make_shared<LinuxIcmpService>();
+        // Every hop of the route answers within milliseconds (IPv6 neighbour discovery
+        // included); only the silenced router lets its probes run out, and a short wait keeps
+        // that under a second.
+        services().echoTimeoutMs = TestEchoTimeoutMs;
         registerNettoolsWindows(registry());
         QPointer<frmPing> window =
             qobject_cast<frmPing*>(registry().show(QStringLiteral("frmPing")));
@@ -83,7 +91,10 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
         if (::geteuid() != 0)
             QSKIP("building network namespaces needs root");
         route_ = std::make_unique<NamespaceRoute>();
@@ -189,7 +200,8 @@ private Q_SLOTS:
                                              "  Hop # 02  *\n"
                                              "  Hop # 03  10.77.3.2\n"
                                              "\nRoute Trace has Completed\n\n"));
-        QVERIFY2(elapsedMs >= ping::EchoTimeoutMs && elapsedMs < 2 * ping::EchoTimeoutMs,
+        // Three probes one after another would take three timeouts.
+        QVERIFY2(elapsedMs >= TestEchoTimeoutMs && elapsedMs < 5 * TestEchoTimeoutMs / 2,
                  qPrintable(QStringLiteral("the trace took %1 ms").arg(elapsedMs)));
     }
 };

@@ -6,6 +6,7 @@
 #include "nettools/ping/frmPing.h"
 #include "platform/LinuxIcmp.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -79,6 +80,7 @@ private:
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env_ = std::make_unique<test::TestEnvironment>();
         icmp_ = std::make_shared<FakeIcmpService>();
         icmp_->hosts.insert(QStringLiteral("10.0.0.1"), Host);
