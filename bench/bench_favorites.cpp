@@ -7,10 +7,12 @@
 
 #include "history/FavoritesFile.h"
 #include "history/FavoritesText.h"
+#include "history/RtfReader.h"
 #include "history/RtfWriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -113,6 +115,51 @@ void BM_LoadPlainQFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * EntryCount);
 }
 BENCHMARK(BM_LoadPlainQFile)->Unit(benchmark::kMillisecond);
+
+// About 10 MB of RTF as other editors write it: Cyrillic and Western fonts in \'hh escapes,
+// raw Shift_JIS, tables with nested cells, index entries and annotations.
+const QByteArray& otherEditorsDocument() {
+    static const QByteArray document = [] {
+        QByteArray paragraph =
+            "\\pard\\f1 \\'cd\\'ee\\'e2\\'ee\\'f1\\'f2\\'e8 \\'e4\\'ed\\'ff{\\xe "
+            "\\'ed\\'ee\\'e2\\'ee\\'f1\\'f2\\'e8}, {\\b plain ASCII text} \\f0 caf\\'e9 "
+            "cr\\'e8me\\par\r\n"
+            "\\f2 ";
+        // "表示するソフトのボタン" in raw Shift_JIS, three of its second bytes a backslash or a
+        // brace.
+        paragraph += "\x95\x5c\x8e\xa6\x82\xb7\x82\xe9\x83\x5c\x83\x74\x83\x67\x82\xcc\x83\x7b"
+                     "\x83\x5e\x83\x93";
+        paragraph += "\\par\r\n\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\nestcell "
+                     "b\\nestcell\\nestrow\\cell c\\cell\\row\r\n"
+                     "Note{\\atnid JS}{\\atnauthor Someone}\\chatn{\\*\\annotation text} "
+                     "\\u1055?\\u1088? end.\\par\r\n";
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}"
+                         "{\\f1\\fcharset204 Arial CYR;}{\\f2\\fcharset128 MS Mincho;}}\r\n";
+        while (out.size() < 10 * 1024 * 1024)
+            out += paragraph;
+        return out + "}";
+    }();
+    return document;
+}
+
+void BM_ReadOtherEditorsRtf10MB(benchmark::State& state) {
+    const QByteArray& document = otherEditorsDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(velmora::rtf::toPlainText(document));
+    state.SetBytesProcessed(state.iterations() * document.size());
+}
+BENCHMARK(BM_ReadOtherEditorsRtf10MB)->Unit(benchmark::kMillisecond);
+
+// The same bytes only decoded as Windows-1251 text: the least any reader of them costs.
+void BM_DecodeSame10MBAs1251(benchmark::State& state) {
+    const QByteArray& document = otherEditorsDocument();
+    for (auto _ : state) {
+        QStringDecoder decoder("windows-1251");
+        benchmark::DoNotOptimize(QString(decoder(document)));
+    }
+    state.SetBytesProcessed(state.iterations() * document.size());
+}
+BENCHMARK(BM_DecodeSame10MBAs1251)->Unit(benchmark::kMillisecond);
 
 bool writeSamples(const QString& folder) {
     const QList<std::pair<QString, QStringList>> samples = {

@@ -1,9 +1,11 @@
 // The ICMP service and the trace loop from the command line, for comparison with iputils
 // ping and traceroute (see ping-vs-iputils.sh).
 //
-//   bench_icmp rtt COUNT ADDRESS INTERVAL_MS   one round-trip time per line, in ms
-//   bench_icmp trace ADDRESS                   the ping window's trace lines
-//                                              and on stderr the trace's own time in ms
+//   bench_icmp rtt COUNT ADDRESS INTERVAL_MS    one round-trip time per line, in ms
+//   bench_icmp trace ADDRESS [sequential]       the ping window's trace lines, and on stderr
+//                                               the trace's own time in ms; "sequential" sends
+//                                               the probes of a TTL one after the other
+// ADDRESS is an IPv4 or an IPv6 address.
 #include "nettools/ping/PingRules.h"
 #include "nettools/ping/PingSession.h"
 #include "platform/LinuxIcmp.h"
@@ -19,14 +21,15 @@ using namespace velmora;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_icmp rtt COUNT ADDRESS INTERVAL_MS | trace ADDRESS\n");
+    std::fprintf(stderr,
+                 "usage: bench_icmp rtt COUNT ADDRESS INTERVAL_MS | trace ADDRESS [sequential]\n");
     return 2;
 }
 
 // Sends `count` echoes one after the other, `intervalMs` apart, and prints their times.
 class RoundTrips {
 public:
-    RoundTrips(IcmpEcho& echo, quint32 destination, int count, int intervalMs)
+    RoundTrips(IcmpEcho& echo, const QHostAddress& destination, int count, int intervalMs)
         : echo_(echo)
         , destination_(destination)
         , remaining_(count)
@@ -52,7 +55,7 @@ public:
 
 private:
     IcmpEcho& echo_;
-    quint32 destination_;
+    QHostAddress destination_;
     int remaining_;
     int intervalMs_;
     int failures_ = 0;
@@ -66,9 +69,15 @@ int main(int argc, char** argv) {
     if (args.size() < 2)
         return usage();
 
+    const QHostAddress destination(args[0] == QStringLiteral("rtt") && args.size() > 2 ? args[2]
+                                                                                       : args[1]);
+    if (destination.isNull()) {
+        std::fprintf(stderr, "not an IP address\n");
+        return usage();
+    }
     LinuxIcmpService service;
     QString why;
-    std::unique_ptr<IcmpEcho> echo = service.open(&why);
+    std::unique_ptr<IcmpEcho> echo = service.open(destination.protocol(), &why);
     if (!echo) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
@@ -76,14 +85,14 @@ int main(int argc, char** argv) {
 
     if (args[0] == QStringLiteral("rtt") && args.size() == 4) {
         const int count = args[1].toInt();
-        const quint32 destination = QHostAddress(args[2]).toIPv4Address();
         RoundTrips trips(*echo, destination, count, args[3].toInt());
         QTimer::singleShot(0, [&trips] { trips.next(); });
         return QCoreApplication::exec();
     }
-    if (args[0] == QStringLiteral("trace") && args.size() == 2) {
-        const quint32 destination = QHostAddress(args[1]).toIPv4Address();
+    const bool sequential = args.size() == 3 && args[2] == QStringLiteral("sequential");
+    if (args[0] == QStringLiteral("trace") && (args.size() == 2 || sequential)) {
         ping::PingSession session(std::move(echo));
+        session.setSequentialProbes(sequential);
         QObject::connect(&session, &ping::PingSession::output, [](const QString& text) {
             std::fputs(text.toUtf8().constData(), stdout);
         });
@@ -92,7 +101,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%.3f\n", double(clock.nsecsElapsed()) / 1e6);
             QTimer::singleShot(0, &QCoreApplication::quit);
         });
-        std::fputs(ping::traceHeader(ping::dotted(destination)).toUtf8().constData(), stdout);
+        std::fputs(ping::traceHeader(ping::addressText(destination)).toUtf8().constData(), stdout);
         clock.start();
         session.startTrace(destination, ping::requestPattern().left(32));
         return QCoreApplication::exec();

@@ -64,7 +64,7 @@ BENCHMARK(OpenJournalWindow)->Unit(benchmark::kMillisecond);
 void NavigationAppendsJournalLine(benchmark::State& state) {
     test::TestEnvironment env;
     registerShellWindows(registry());
-    auto* main = static_cast<Form1*>(registry().get(QStringLiteral("Form1")));
+    auto* main = registry().get<Form1>();
     auto* view = static_cast<test::FakeWebView*>(main->webView());
     int i = 0;
     for (auto _ : state)

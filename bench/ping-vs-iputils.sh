@@ -1,12 +1,16 @@
 #!/bin/sh
 # Velmora's ICMP echo against iputils ping and traceroute, in the same run (as root).
 #
-#  1. The round-trip time of 500 echoes to 127.0.0.1, 2 ms apart: the medians of the two
-#     programs (goal: they differ by at most 0.05 ms).
+#  1. The round-trip time of 500 echoes to 127.0.0.1 and to ::1, 2 ms apart, against
+#     `ping` and `ping -6`: the medians of the two programs (goal: they differ by at most
+#     0.05 ms).
 #  2. The trace of a route of network namespaces (client -> r1 -> r2 -> dest) against
 #     `traceroute -I -q 1`: the median wall time of 20 runs of each (goal: ratio at most 1.2).
 #     bench_icmp also reports the trace's own time, without its start-up (loading the Qt
 #     libraries the program links), and the ratio is given with and without that start-up.
+#  3. The same trace with r2 silent (it sends no Time Exceeded): the three probes of a TTL
+#     sent together against the same trace with the probes sent one after the other, the
+#     median wall time of 3 runs of each (goal: ratio at most 0.4).
 #
 # Usage: bench/ping-vs-iputils.sh [BUILD_DIR]    (bench_icmp must be built there)
 set -eu
@@ -29,15 +33,20 @@ median() {
                                         else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+rtt() { # rtt ADDRESS -4|-6: our median against that of iputils ping
+    "$tool" rtt 500 "$1" 2 > "$work/velmora.rtt"
+    ping "$2" -n -c 500 -i 0.002 "$1" | sed -n 's/.*time=\([0-9.]*\) ms.*/\1/p' > "$work/iputils.rtt"
+    ours=$(median < "$work/velmora.rtt")
+    theirs=$(median < "$work/iputils.rtt")
+    echo "velmora median: $ours ms ($(wc -l < "$work/velmora.rtt") replies)"
+    echo "iputils median: $theirs ms ($(wc -l < "$work/iputils.rtt") replies)"
+    awk -v a="$ours" -v b="$theirs" 'BEGIN { d = a - b; if (d < 0) d = -d;
+        printf "difference: %.3f ms (goal <= 0.05): %s\n", d, d <= 0.05 ? "met" : "NOT met" }'
+}
 echo "== round-trip time, 500 echoes to 127.0.0.1"
-"$tool" rtt 500 127.0.0.1 2 > "$work/velmora.rtt"
-ping -n -c 500 -i 0.002 127.0.0.1 | sed -n 's/.*time=\([0-9.]*\) ms.*/\1/p' > "$work/iputils.rtt"
-ours=$(median < "$work/velmora.rtt")
-theirs=$(median < "$work/iputils.rtt")
-echo "velmora median: $ours ms ($(wc -l < "$work/velmora.rtt") replies)"
-echo "iputils median: $theirs ms ($(wc -l < "$work/iputils.rtt") replies)"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { d = a - b; if (d < 0) d = -d;
-    printf "difference: %.3f ms (goal <= 0.05): %s\n", d, d <= 0.05 ? "met" : "NOT met" }'
+rtt 127.0.0.1 -4
+echo "== round-trip time, 500 echoes to ::1, against ping -6"
+rtt ::1 -6
 
 echo "== trace of a namespace route, 20 runs each"
 for n in c r1 r2 d; do ip netns add "$prefix-$n"; ip -n "$prefix-$n" link set lo up; done
@@ -56,8 +65,8 @@ for r in r1 r2; do
         'echo 1 > /proc/sys/net/ipv4/ip_forward; echo 0 > /proc/sys/net/ipv4/icmp_ratelimit'
 done
 
-wall() { # median wall time in ms of 20 runs of a command in the client namespace
-    for i in $(seq 20); do
+wall() { # median wall time in ms of RUNS (default 20) runs of a command in the client namespace
+    for i in $(seq "${RUNS:-20}"); do
         start=$(date +%s%N)
         ip netns exec "$prefix-c" "$@" > "$work/out" 2>> "$work/inner"
         end=$(date +%s%N)
@@ -75,3 +84,16 @@ awk -v a="$ours" -v t="$inner" -v b="$theirs" 'BEGIN { r = a / b; n = t / b;
     printf "ratio, whole process: %.2f (goal <= 1.2): %s\n", r, r <= 1.2 ? "met" : "NOT met";
     printf "ratio, trace without start-up: %.2f (goal <= 1.2): %s\n", n,
            n <= 1.2 ? "met" : "NOT met" }'
+
+echo "== trace with a silent router, probes together against one after the other, 3 runs each"
+ip netns exec "$prefix-r2" nft add table ip quiet
+ip netns exec "$prefix-r2" nft add chain ip quiet out '{ type filter hook output priority 0 ; }'
+ip netns exec "$prefix-r2" nft add rule ip quiet out icmp type time-exceeded drop
+ip netns exec "$prefix-c" "$tool" trace 10.77.3.2 > "$work/velmora.trace" 2> /dev/null
+grep -q "Hop # 02  \*" "$work/velmora.trace" || { cat "$work/velmora.trace"; exit 1; }
+together=$(RUNS=3 wall "$tool" trace 10.77.3.2)
+apart=$(RUNS=3 wall "$tool" trace 10.77.3.2 sequential)
+echo "probes together: $together ms"
+echo "probes one after the other: $apart ms"
+awk -v a="$together" -v b="$apart" 'BEGIN { r = a / b;
+    printf "ratio: %.2f (goal <= 0.4): %s\n", r, r <= 0.4 ? "met" : "NOT met" }'

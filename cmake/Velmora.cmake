@@ -19,10 +19,13 @@ function(velmora_module)
   velmora_warnings(velmora_${M_NAME})
 endfunction()
 
-# velmora_tests(DEPS <targets...>): one QtTest executable per tst_*.cpp of the calling folder,
-# each a CTest test on the offscreen platform with the support library of fakes.
+# velmora_tests(DEPS <targets...> [WEBENGINE <tst_...>] [ROOT <tst_...>]): one QtTest
+# executable per tst_*.cpp of the calling folder, each a CTest test on the offscreen platform
+# with the support library of fakes. Tests named after WEBENGINE run the real Qt WebEngine
+# (label "webengine"); those after ROOT need root for namespaces or raw sockets and skip
+# without it (label "root"): `ctest -L webengine`, `ctest -LE root`.
 function(velmora_tests)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;LABELS;WEBENGINE;ROOT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${folder}")
@@ -33,9 +36,16 @@ function(velmora_tests)
     target_link_libraries(${target} PRIVATE velmora_test_support ${T_DEPS} Qt6::Test)
     velmora_warnings(${target})
     add_test(NAME ${prefix}/${base} COMMAND ${target})
+    set(labels ${T_LABELS})
+    if(base IN_LIST T_WEBENGINE)
+      list(APPEND labels webengine)
+    endif()
+    if(base IN_LIST T_ROOT)
+      list(APPEND labels root)
+    endif()
     set_tests_properties(${prefix}/${base} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-      TIMEOUT 300 LABELS "${T_LABELS}")
+      TIMEOUT 300 LABELS "${labels}")
   endforeach()
 endfunction()
 

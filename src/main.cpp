@@ -8,6 +8,7 @@
 #include "pagetools/PagetoolsWindows.h"
 #include "search/SearchWindows.h"
 #include "shell/ShellWindows.h"
+#include "shell/frmUsers.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -53,8 +54,10 @@ int main(int argc, char** argv) {
     velmora::registerNettoolsWindows(windows);
     velmora::registerHistoryWindows(windows);
 
-    velmora::program::start();
-    velmora::program::installStartupProbe();
+    // The program starts on the profile chooser.
+    auto* chooser = static_cast<velmora::frmUsers*>(velmora::program::start(
+        [&windows]() -> velmora::Window* { return windows.show<velmora::frmUsers>(); }));
+    velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
     const int status = QApplication::exec();
     windows.destroyAll();
     return status;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 
 // Every fixed configuration value of the program: addresses and hosts of outside services,
 // default texts. User preferences live in the settings store, not here.
@@ -41,5 +42,45 @@ inline const QString WikipediaDomain = QStringLiteral("wikipedia.org");
 // "Поиск в AltaVista".
 inline const QString MailPortalName = QStringLiteral("Mail.ru");
 inline const QString AltaVistaDomainRest = QStringLiteral(".com");
+
+} // namespace velmora::config
+
+// Webmail sign-in: the hosts of the three services' sign-in endpoints (reached over HTTPS)
+// and the mail domains of the sign-in dialog, in list order.
+namespace velmora::config {
+
+// The Mail portal's webmail sign-in host.
+inline const QString MailPortalSignInHost = QStringLiteral("auth.mail.ru");
+// Rambler's webmail sign-in host.
+inline const QString RamblerSignInHost = QStringLiteral("mail.rambler.ru");
+// The webmail host of domain 8, at which the Aport domains are signed in too.
+inline const QString PochtaSignInHost = QStringLiteral("www.pochta.ru");
+
+inline const std::array<QString, 13> WebmailDomains = {
+    QStringLiteral("mail.ru"),       // the Mail portal's own domain, the box's first text
+    QStringLiteral("inbox.ru"),      // further domains of the Mail portal
+    QStringLiteral("list.ru"),       //
+    QStringLiteral("bk.ru"),         //
+    QStringLiteral("rambler.ru"),    // Rambler
+    QStringLiteral("yandex.ru"),     // Yandex
+    QStringLiteral("aport.ru"),      // Aport
+    QStringLiteral("pochta.ru"),     // the domain of PochtaSignInHost
+    QStringLiteral("gmail.com"),     // further webmail domains
+    QStringLiteral("hotmail.com"),   //
+    QStringLiteral("fromru.com"),    // further domains of PochtaSignInHost
+    QStringLiteral("krovatka.su"),   //
+    QStringLiteral("mail.aport.ru"), // Aport's second domain
+};
+
+} // namespace velmora::config
+
+// The About window: the program's web site, the author's page on a social network and the
+// address to which problems are reported.
+namespace velmora::config {
+
+inline const QString AboutWebSiteAddress = QStringLiteral("https://velmora.example.org/");
+inline const QString AboutSocialPageAddress = QStringLiteral("https://vk.com/velmora.browser");
+inline const QString AboutSocialNetworkName = QStringLiteral("ВКонтакте");
+inline const QString AboutMailAddress = QStringLiteral("velmora@example.org");
 
 } // namespace velmora::config

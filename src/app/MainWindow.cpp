@@ -5,11 +5,11 @@
 namespace velmora {
 
 BrowserWindow* mainWindow() {
-    return qobject_cast<BrowserWindow*>(registry().get(MainWindowName));
+    return qobject_cast<BrowserWindow*>(registry().get(registry().mainWindowName()));
 }
 
 BrowserWindow* findMainWindow() {
-    return qobject_cast<BrowserWindow*>(registry().find(MainWindowName));
+    return qobject_cast<BrowserWindow*>(registry().find(registry().mainWindowName()));
 }
 
 void NavigateMainWindow(const QString& address) {
@@ -18,7 +18,7 @@ void NavigateMainWindow(const QString& address) {
 }
 
 void showMainWindow() {
-    registry().show(MainWindowName);
+    registry().show(registry().mainWindowName());
 }
 
 void undockMainWindow() {

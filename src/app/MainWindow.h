@@ -1,23 +1,12 @@
 #pragma once
 
-#include "app/Window.h"
-#include "platform/WebView.h"
+#include "app/BrowserWindow.h"
 
 #include <QString>
 
+// The main window, the hub every dialog sends its address to: the default instance of the
+// browser window class, whichever class registered itself as the main window.
 namespace velmora {
-
-// A browser window as the other windows see it: a window with a web view. The main window is
-// the default instance of the browser window class, registered under MainWindowName.
-class BrowserWindow : public Window {
-    Q_OBJECT
-public:
-    using Window::Window;
-
-    virtual WebView* webView() const = 0;
-};
-
-inline const QString MainWindowName = QStringLiteral("Form1");
 
 // The main window, created hidden (its load step run) when it does not exist yet.
 BrowserWindow* mainWindow();

@@ -51,8 +51,8 @@ void prepareApplication(QApplication& app) {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-void start() {
-    registry().show(QStringLiteral("frmUsers"));
+Window* start(const std::function<Window*()>& showFirstWindow) {
+    return showFirstWindow();
 }
 
 void end() {

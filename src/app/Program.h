@@ -1,7 +1,13 @@
 #pragma once
 
+#include <functional>
+
 class QApplication;
 class QCoreApplication;
+
+namespace velmora {
+class Window;
+}
 
 // The program's start and its one orderly end.
 namespace velmora::program {
@@ -16,8 +22,9 @@ void installQtTranslations(QCoreApplication& app);
 // program's back.
 void prepareApplication(QApplication& app);
 
-// Shows the profile chooser, the program's first window.
-void start();
+// Shows the program's first window, which main() chooses (the profile chooser), and
+// returns it.
+velmora::Window* start(const std::function<velmora::Window*()>& showFirstWindow);
 
 // The one end of the program, used by every path that ends it: every loaded window writes
 // what it keeps in files, then all windows go and the event loop ends.

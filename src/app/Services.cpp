@@ -2,6 +2,8 @@
 
 #include "app/Config.h"
 #include "platform/LinuxIcmp.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/QtDialogs.h"
 #include "platform/QtWebView.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,7 @@ void installRealServices() {
     s.settings = std::make_shared<SettingsStore>();
     s.appFolder = locateAppFolder();
     s.icmp = std::make_shared<LinuxIcmpService>();
+    s.launcher = std::make_shared<ProcessLauncher>();
 }
 
 } // namespace velmora

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "platform/Dialogs.h"
 #include "platform/IcmpEcho.h"
+#include "platform/Launcher.h"
 #include "platform/WebView.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -22,6 +24,10 @@ struct Services {
     std::function<QDate()> today = [] { return QDate::currentDate(); };
     // The resolver and the ICMP echo service (ping and route trace).
     std::shared_ptr<IcmpService> icmp;
+    // How long one echo request waits for its reply; empty: the ping window's own wait.
+    std::optional<int> echoTimeoutMs;
+    // Starts the messenger programs.
+    std::shared_ptr<Launcher> launcher;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

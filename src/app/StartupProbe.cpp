@@ -1,7 +1,7 @@
 #include "app/StartupProbe.h"
 
 #include "app/MainWindow.h"
-#include "app/WindowRegistry.h"
+#include "app/Window.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,9 +22,10 @@ void mark(const char* what) {
 // Watches the chooser for its first paint.
 class ChooserWatch final : public QObject {
 public:
-    ChooserWatch(QWidget* chooser, bool thenPage)
+    ChooserWatch(QWidget* chooser, bool thenPage, std::function<void()> openProfile)
         : QObject(chooser)
-        , thenPage_(thenPage) {
+        , thenPage_(thenPage)
+        , openProfile_(std::move(openProfile)) {
         chooser->installEventFilter(this);
     }
 
@@ -38,8 +39,8 @@ protected:
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return false;
         }
-        QTimer::singleShot(0, watched, [watched] {
-            QMetaObject::invokeMethod(watched, "openProfile", Q_ARG(int, 1));
+        QTimer::singleShot(0, watched, [this] {
+            openProfile_();
             BrowserWindow* main = findMainWindow();
             if (main == nullptr)
                 return;
@@ -53,17 +54,18 @@ protected:
 
 private:
     bool thenPage_;
+    std::function<void()> openProfile_;
     bool done_ = false;
 };
 
 } // namespace
 
-void installStartupProbe() {
+void installStartupProbe(Window* chooser, std::function<void()> openProfile) {
     const QByteArray probe = qgetenv("VELMORA_STARTUP_PROBE");
-    if (probe.isEmpty())
+    if (probe.isEmpty() || chooser == nullptr)
         return;
-    if (Window* chooser = registry().find(QStringLiteral("frmUsers")))
-        new ChooserWatch(chooser, probe == "page");
+    // Owned by the chooser.
+    new ChooserWatch(chooser, probe == "page", std::move(openProfile));
 }
 
 } // namespace velmora::program

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <functional>
+
+namespace velmora {
+class Window;
+}
+
 // For the start-up benchmark: with VELMORA_STARTUP_PROBE=chooser the program prints the
-// wall-clock time at which the profile chooser is first painted and ends; with
-// VELMORA_STARTUP_PROBE=page it then opens profile 1 and prints the time at which the main
-// window's first page has loaded. Without the variable nothing happens.
+// wall-clock time at which the profile chooser has first been drawn and ends; with
+// VELMORA_STARTUP_PROBE=page it then opens a profile (openProfile) and prints the time at
+// which the main window's first page has loaded. Without the variable nothing happens.
 namespace velmora::program {
 
-void installStartupProbe();
+void installStartupProbe(velmora::Window* chooser, std::function<void()> openProfile);
 
 } // namespace velmora::program

@@ -14,6 +14,10 @@ void WindowRegistry::registerWindow(const QString& name, Factory factory) {
     factories_.insert(name, std::move(factory));
 }
 
+void WindowRegistry::setCreationListener(const QString& key, CreationListener listener) {
+    creationListeners_.insert(key, std::move(listener));
+}
+
 bool WindowRegistry::knows(const QString& name) const {
     return factories_.contains(name);
 }
@@ -61,7 +65,10 @@ Window* WindowRegistry::adoptSecondary(std::unique_ptr<Window> window) {
 Window* WindowRegistry::adopt(std::unique_ptr<Window> window) {
     // From here on Qt owns the window: closing it deletes it (WA_DeleteOnClose), and
     // destroyAll() deletes whatever is left at the end.
-    return window.release();
+    Window* adopted = window.release();
+    for (const CreationListener& listener : std::as_const(creationListeners_))
+        listener(adopted);
+    return adopted;
 }
 
 void WindowRegistry::forget(const Window* window) {

@@ -31,6 +31,19 @@ public:
     }
     bool knows(const QString& name) const;
 
+    // The browser window class whose default instance is the main window (app/MainWindow.h).
+    template <class T> void registerMainWindow() {
+        registerWindow<T>();
+        mainWindowName_ = nameOf<T>();
+    }
+    const QString& mainWindowName() const { return mainWindowName_; }
+
+    // Runs for every window the registry creates, default or further instance, before its
+    // load step: a folder listens to windows it does not know (the journal to the browser
+    // windows). A second listener under the same key replaces the first.
+    using CreationListener = std::function<void(Window*)>;
+    void setCreationListener(const QString& key, CreationListener listener);
+
     // The window, created hidden (and its load step run) when it does not exist.
     Window* get(const QString& name);
     // The window if it exists, without creating it.
@@ -79,6 +92,8 @@ private:
     Window* adopt(std::unique_ptr<Window> window);
 
     QHash<QString, Factory> factories_;
+    QHash<QString, CreationListener> creationListeners_;
+    QString mainWindowName_;
     QHash<QString, QPointer<Window>> instances_;
     QList<QPointer<Window>> secondary_;
 };

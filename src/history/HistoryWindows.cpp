@@ -1,6 +1,7 @@
 #include "history/HistoryWindows.h"
 
 #include "app/WindowRegistry.h"
+#include "history/JournalRecorder.h"
 #include "history/frmFavor.h"
 #include "history/frmLib.h"
 
@@ -9,6 +10,7 @@ namespace velmora {
 void registerHistoryWindows(WindowRegistry& windows) {
     windows.registerWindow<frmFavor>();
     windows.registerWindow<frmLib>();
+    recordNavigationsInJournal(windows);
 }
 
 } // namespace velmora

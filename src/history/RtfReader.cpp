@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string_view>
 
 namespace velmora::rtf {
 
@@ -19,11 +20,15 @@ struct Group {
     Destination destination = Destination::Text;
     int unicodeSkip = 1; // \ucN: fallback characters after each \uN
     int font = -1;       // -1: the document's default font
+    bool inFontTable = false;
 };
 
-// The code page of a font's \fcharset; 0 for the document's own code page.
+// The code page of a font's \fcharset; 0 for the document's own code page (1, the default
+// charset, 2, the symbol charset, and the charsets without a code page of their own).
 int codePageOfCharset(int charset) {
     switch (charset) {
+    case 0: // ANSI is Windows-1252, whatever the document's \ansicpg
+        return 1252;
     case 77:
         return 10000;
     case 128:
@@ -63,6 +68,20 @@ int codePageOfCharset(int charset) {
     }
 }
 
+// Whether a byte opens a two-byte character in a double-byte code page whose second byte
+// may be one of RTF's own characters ("\\", "{", "}").
+bool isLeadByte(int codePage, unsigned char byte) {
+    switch (codePage) {
+    case 932: // Shift_JIS
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936: // GBK
+    case 950: // Big5
+        return byte >= 0x81 && byte <= 0xFE;
+    default:
+        return false;
+    }
+}
+
 QByteArray decoderName(int codePage) {
     switch (codePage) {
     case 932:
@@ -93,52 +112,104 @@ QByteArray decoderName(int codePage) {
     return "cp" + QByteArray::number(codePage);
 }
 
-// Destinations whose text is not part of the document.
-constexpr std::array<QByteArrayView, 41> SkippedDestinations = {"colortbl",
-                                                                "stylesheet",
-                                                                "info",
-                                                                "pict",
-                                                                "object",
-                                                                "objdata",
-                                                                "header",
-                                                                "headerl",
-                                                                "headerr",
-                                                                "headerf",
-                                                                "footer",
-                                                                "footerl",
-                                                                "footerr",
-                                                                "footerf",
-                                                                "footnote",
-                                                                "listtable",
-                                                                "listoverridetable",
-                                                                "revtbl",
-                                                                "rsidtbl",
-                                                                "generator",
-                                                                "xmlnstbl",
-                                                                "themedata",
-                                                                "colorschememapping",
-                                                                "datastore",
-                                                                "latentstyles",
-                                                                "filetbl",
-                                                                "pgdsctbl",
-                                                                "fldinst",
-                                                                "nonshppict",
-                                                                "author",
-                                                                "operator",
-                                                                "title",
-                                                                "subject",
-                                                                "keywords",
-                                                                "comment",
-                                                                "doccomm",
-                                                                "company",
-                                                                "template",
-                                                                "pntxta",
-                                                                "pntxtb",
-                                                                "bkmkstart"};
+// What a control word does in this reader; the words it does not know do nothing.
+enum class Word : unsigned char {
+    Other,
+    Binary,       // \binN: N bytes of binary data follow
+    Break,        // a line break in the text
+    Tab,          // a tab in the text
+    Character,    // one character in the text
+    Unicode,      // \uN
+    UnicodeSkip,  // \ucN
+    Font,         // \fN: in the font table the font defined, in the text the font used
+    Plain,        // back to the default font
+    AnsiCodePage, // \ansicpgN
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    DefaultFont,  // \deffN
+    FontTable,    // \fonttbl
+    Charset,      // \fcharsetN of a font
+    FontCodePage, // \cpgN of a font
+    Skipped,      // a destination whose text is not part of the document
+};
 
-bool isSkippedDestination(QByteArrayView word) {
-    return std::find(SkippedDestinations.begin(), SkippedDestinations.end(), word) !=
-           SkippedDestinations.end();
+struct WordMeaning {
+    std::string_view word;
+    Word meaning;
+    char16_t character = 0;
+};
+
+constexpr std::array<WordMeaning, 23> KnownWords = {{
+    {"bin", Word::Binary},       {"par", Word::Break},        {"line", Word::Break},
+    {"sect", Word::Break},       {"page", Word::Break},       {"row", Word::Break},
+    {"nestrow", Word::Break},    {"tab", Word::Tab},          {"cell", Word::Tab},
+    {"nestcell", Word::Tab},     {"u", Word::Unicode},        {"uc", Word::UnicodeSkip},
+    {"f", Word::Font},           {"plain", Word::Plain},      {"ansicpg", Word::AnsiCodePage},
+    {"ansi", Word::Ansi},        {"mac", Word::Mac},          {"pc", Word::Pc},
+    {"pca", Word::Pca},          {"deff", Word::DefaultFont}, {"fonttbl", Word::FontTable},
+    {"fcharset", Word::Charset}, {"cpg", Word::FontCodePage},
+}};
+
+constexpr std::array<WordMeaning, 9> CharacterWords = {{
+    {"emdash", Word::Character, u'\u2014'},
+    {"endash", Word::Character, u'\u2013'},
+    {"bullet", Word::Character, u'\u2022'},
+    {"lquote", Word::Character, u'\u2018'},
+    {"rquote", Word::Character, u'\u2019'},
+    {"ldblquote", Word::Character, u'\u201C'},
+    {"rdblquote", Word::Character, u'\u201D'},
+    {"emspace", Word::Character, u'\u2003'},
+    {"enspace", Word::Character, u'\u2002'},
+}};
+
+// Destinations whose text is not part of the document.
+constexpr std::array<std::string_view, 48> SkippedDestinations = {
+    "colortbl", "stylesheet", "info", "pict", "object", "objdata", "header", "headerl", "headerr",
+    "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "listtable",
+    "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata",
+    "colorschememapping", "datastore", "latentstyles", "filetbl", "pgdsctbl", "fldinst",
+    "nonshppict", "author", "operator", "title", "subject", "keywords", "comment", "doccomm",
+    "company", "template", "pntxta", "pntxtb", "bkmkstart",
+    // index, table of contents
+    "xe", "txe", "rxe", "tc",
+    // annotations (comments)
+    "atnid", "atnauthor", "annotation"};
+
+// The order of the word table: by length first, so that most comparisons look at no byte.
+constexpr bool shorterOrBefore(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// Every word above, sorted for a binary search.
+constexpr auto WordTable = [] {
+    std::array<WordMeaning, KnownWords.size() + CharacterWords.size() + SkippedDestinations.size()>
+        table{};
+    auto at = std::copy(KnownWords.begin(), KnownWords.end(), table.begin());
+    at = std::copy(CharacterWords.begin(), CharacterWords.end(), at);
+    for (const std::string_view word : SkippedDestinations)
+        *at++ = {word, Word::Skipped};
+    std::sort(table.begin(), table.end(), [](const WordMeaning& a, const WordMeaning& b) {
+        return shorterOrBefore(a.word, b.word);
+    });
+    return table;
+}();
+
+static_assert(std::adjacent_find(WordTable.begin(), WordTable.end(),
+                                 [](const WordMeaning& a, const WordMeaning& b) {
+                                     return a.word == b.word;
+                                 }) == WordTable.end(),
+              "a control word has one meaning");
+
+const WordMeaning& meaningOf(QByteArrayView word) {
+    static constexpr WordMeaning Unknown{{}, Word::Other};
+    const std::string_view key(word.data(), static_cast<std::size_t>(word.size()));
+    const auto found = std::lower_bound(WordTable.begin(), WordTable.end(), key,
+                                        [](const WordMeaning& entry, std::string_view k) {
+                                            return shorterOrBefore(entry.word, k);
+                                        });
+    return found != WordTable.end() && found->word == key ? *found : Unknown;
 }
 
 constexpr std::array<bool, 256> PrintableAscii = [] {
@@ -248,6 +319,21 @@ private:
             if (c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n' || c == '\0')
                 break;
             ++pos_;
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x81 && pos_ < size && isLeadByte(byteCodePage(), byte)) {
+                // A double-byte character: its second byte is taken whatever it is, also
+                // when it is a backslash or a brace.
+                const auto trail = static_cast<unsigned char>(in_[pos_++]);
+                if (!keep)
+                    continue;
+                if (pendingSkip_ > 0) {
+                    pendingSkip_ = std::max(0, pendingSkip_ - 2);
+                    continue;
+                }
+                appendByte(byte);
+                appendByte(trail);
+                continue;
+            }
             if (!keep)
                 continue;
             if (pendingSkip_ > 0)
@@ -255,8 +341,16 @@ private:
             else if (c == '\t')
                 emitText(QStringView(u"\t"));
             else
-                appendByte(static_cast<unsigned char>(c));
+                appendByte(byte);
         }
+    }
+
+    // The code page in which raw bytes are read: in the font table, that of the font being
+    // defined, whose name is written in it.
+    int byteCodePage() {
+        if (group_.inFontTable)
+            return fontCodePages_.value(definedFont_, documentCodePage_);
+        return currentCodePage();
     }
 
     // The common case of \'hh in Windows-1251 text, without the general path.
@@ -361,7 +455,8 @@ private:
     }
 
     void controlWord(QByteArrayView word, bool hasParameter, int parameter) {
-        if (word == "bin") {
+        const WordMeaning& meaning = meaningOf(word);
+        if (meaning.meaning == Word::Binary) {
             // Binary data of that many bytes follows, whatever the destination.
             if (hasParameter && parameter > 0)
                 pos_ = std::min(in_.size(), pos_ + parameter);
@@ -370,84 +465,95 @@ private:
         if (group_.destination == Destination::Skipped)
             return;
         if (group_.destination == Destination::FontTable) {
-            fontTableWord(word, hasParameter, parameter);
+            fontTableWord(meaning.meaning, hasParameter, parameter);
             return;
         }
         if (pendingSkip_ > 0) {
             --pendingSkip_;
             return;
         }
-        if (word == "par" || word == "line" || word == "sect" || word == "page" || word == "row") {
+        switch (meaning.meaning) {
+        case Word::Break:
             emitText(QStringView(u"\r\n"));
-        } else if (word == "tab" || word == "cell") {
+            break;
+        case Word::Tab:
             emitText(QStringView(u"\t"));
-        } else if (word == "u") {
+            break;
+        case Word::Character:
+            emitText(QStringView(&meaning.character, 1));
+            break;
+        case Word::Unicode:
             if (hasParameter) {
                 const char16_t unit = static_cast<char16_t>(parameter & 0xFFFF);
                 emitText(QStringView(&unit, 1));
                 pendingSkip_ = group_.unicodeSkip;
             }
-        } else if (word == "uc") {
+            break;
+        case Word::UnicodeSkip:
             group_.unicodeSkip = hasParameter && parameter >= 0 ? parameter : 1;
-        } else if (word == "f") {
+            break;
+        case Word::Font:
             group_.font = hasParameter ? parameter : -1;
             codePage_ = 0;
-        } else if (word == "plain") {
+            break;
+        case Word::Plain:
             group_.font = -1;
             codePage_ = 0;
-        } else if (word == "ansicpg") {
+            break;
+        case Word::AnsiCodePage:
             if (hasParameter && parameter > 0)
                 setDocumentCodePage(parameter);
-        } else if (word == "ansi") {
+            break;
+        case Word::Ansi:
             setDocumentCodePage(1252);
-        } else if (word == "mac") {
+            break;
+        case Word::Mac:
             setDocumentCodePage(10000);
-        } else if (word == "pc") {
+            break;
+        case Word::Pc:
             setDocumentCodePage(437);
-        } else if (word == "pca") {
+            break;
+        case Word::Pca:
             setDocumentCodePage(850);
-        } else if (word == "deff") {
+            break;
+        case Word::DefaultFont:
             defaultFont_ = hasParameter ? parameter : 0;
             codePage_ = 0;
-        } else if (word == "fonttbl") {
+            break;
+        case Word::FontTable:
             group_.destination = Destination::FontTable;
-        } else if (word == "emdash") {
-            emitText(QStringView(u"\u2014"));
-        } else if (word == "endash") {
-            emitText(QStringView(u"\u2013"));
-        } else if (word == "bullet") {
-            emitText(QStringView(u"\u2022"));
-        } else if (word == "lquote") {
-            emitText(QStringView(u"\u2018"));
-        } else if (word == "rquote") {
-            emitText(QStringView(u"\u2019"));
-        } else if (word == "ldblquote") {
-            emitText(QStringView(u"\u201C"));
-        } else if (word == "rdblquote") {
-            emitText(QStringView(u"\u201D"));
-        } else if (word == "emspace") {
-            emitText(QStringView(u"\u2003"));
-        } else if (word == "enspace") {
-            emitText(QStringView(u"\u2002"));
-        } else if (isSkippedDestination(word)) {
+            group_.inFontTable = true;
+            break;
+        case Word::Skipped:
             group_.destination = Destination::Skipped;
+            break;
+        default:
+            break;
         }
     }
 
-    void fontTableWord(QByteArrayView word, bool hasParameter, int parameter) {
-        if (word == "f") {
+    void fontTableWord(Word word, bool hasParameter, int parameter) {
+        switch (word) {
+        case Word::Font:
             definedFont_ = hasParameter ? parameter : 0;
-        } else if (word == "fcharset") {
+            break;
+        case Word::Charset: {
             const int codePage = codePageOfCharset(parameter);
             if (codePage != 0)
                 fontCodePages_.insert(definedFont_, codePage);
             codePage_ = 0;
-        } else if (word == "cpg") {
+            break;
+        }
+        case Word::FontCodePage:
             if (hasParameter && parameter > 0)
                 fontCodePages_.insert(definedFont_, parameter);
             codePage_ = 0;
-        } else if (isSkippedDestination(word)) {
+            break;
+        case Word::Skipped:
             group_.destination = Destination::Skipped;
+            break;
+        default:
+            break;
         }
     }
 

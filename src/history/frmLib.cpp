@@ -25,6 +25,8 @@ frmLib::frmLib()
 
     cboHref->setObjectName(QStringLiteral("cboHref"));
     cboHref->setEditable(true);
+    // The address is what the user typed: no inline completion from the journal.
+    cboHref->setCompleter(nullptr);
     cboHref->setInsertPolicy(QComboBox::NoInsert);
     // A journal of a million lines must open at once: the list is a model, not single items.
     cboHref->setModel(lines_);
@@ -44,9 +46,8 @@ frmLib::frmLib()
         {"UserControl13", QStringLiteral("Вернуться"), 2160, &frmLib::back},
     };
     for (const ButtonRow& row : buttons) {
-        auto* button = new QPushButton(row.caption, this);
-        button->setObjectName(QString::fromLatin1(row.name));
-        twips::place(button, row.left, 435, 1050, 375);
+        auto* button = twips::control<QPushButton>(this, QString::fromLatin1(row.name), row.left,
+                                                   435, 1050, 375, row.caption);
         connect(button, &QPushButton::clicked, this, row.action);
     }
 }

@@ -27,13 +27,4 @@ public:
                               const QString& initial) = 0;
 };
 
-// Real QMessageBox / QInputDialog windows.
-class QtDialogs final : public Dialogs {
-public:
-    DialogAnswer message(QWidget* parent, const QString& text, const QString& title,
-                         DialogButtons buttons, DialogIcon icon) override;
-    InputAnswer input(QWidget* parent, const QString& prompt, const QString& title,
-                      const QString& initial) override;
-};
-
 } // namespace velmora

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -33,9 +35,9 @@ inline constexpr int TryAgain = 11002;
 inline constexpr int NoData = 11004;
 } // namespace resolvererror
 
-// IPv4 addresses are held in host byte order: 127.0.0.1 is 0x7f000001.
 struct EchoRequest {
-    quint32 destination = 0;
+    // An IPv4 or IPv6 address, of the family the handle was opened for.
+    QHostAddress destination;
     QByteArray data;
     int ttl = 64;
     int timeoutMs = 2700;
@@ -44,33 +46,34 @@ struct EchoRequest {
 struct EchoReply {
     // False when nothing came back within the timeout; the other fields are then unset.
     bool replied = false;
-    // The echoing host, or the router that reported an error.
-    quint32 address = 0;
+    // The echoing host, or the router that reported an error; the unspecified address (0.0.0.0
+    // or ::) when the request never left.
+    QHostAddress address;
     quint32 status = icmpstatus::Success;
     // Whole milliseconds, cut toward zero; roundTripUs is the same time in microseconds.
     quint32 roundTripMs = 0;
     qint64 roundTripUs = 0;
     // Bytes of data the reply carried back.
     quint16 dataSize = 0;
-    // TTL of the reply packet.
+    // TTL (over IPv6, the hop limit) of the reply packet.
     quint8 ttl = 0;
 };
 
 struct HostLookup {
     bool ok = false;
-    quint32 address = 0; // the first IPv4 address
-    int error = 0;       // one of resolvererror when not ok
+    QHostAddress address; // the first IPv4 address, else the first IPv6 one
+    int error = 0;        // one of resolvererror when not ok
 };
 
-// An open ICMP echo handle: one request at a time. Closing is destroying it; that also drops a
-// request still waiting, whose callback then never runs.
+// An open ICMP echo handle of one address family. Several requests may wait at once, each with
+// a sequence number of its own. Closing is destroying it; that also drops the requests still
+// waiting, whose callbacks then never run.
 class IcmpEcho {
 public:
     virtual ~IcmpEcho() = default;
 
     // Sends one echo request. `done` runs exactly once, always later from the event loop: with
-    // the reply, or with replied = false when the timeout passed. A new send() drops the
-    // request still waiting.
+    // the reply, or with replied = false when the timeout passed.
     virtual void send(const EchoRequest& request, std::function<void(const EchoReply&)> done) = 0;
 };
 
@@ -79,13 +82,15 @@ class IcmpService {
 public:
     virtual ~IcmpService() = default;
 
-    // Resolves a host name or dotted address to IPv4 without blocking; `done` runs later on
-    // `context`'s thread, and never when `context` is gone by then.
+    // Resolves a host name or a numeric address without blocking, IPv4 first; `done` runs
+    // later on `context`'s thread, and never when `context` is gone by then.
     virtual void resolve(const QString& host, QObject* context,
                          std::function<void(const HostLookup&)> done) = 0;
 
-    // Opens an echo handle; on failure nullptr, and `why` (when given) says why.
-    virtual std::unique_ptr<IcmpEcho> open(QString* why) = 0;
+    // Opens an echo handle for IPv4 or IPv6 destinations; on failure nullptr, and `why` (when
+    // given) says why.
+    virtual std::unique_ptr<IcmpEcho> open(QAbstractSocket::NetworkLayerProtocol family,
+                                           QString* why) = 0;
 };
 
 } // namespace velmora

@@ -1,16 +1,22 @@
 #include "platform/LinuxIcmp.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <linux/errqueue.h>
 #include <linux/icmp.h>
+#include <map>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <optional>
@@ -24,6 +30,10 @@ namespace {
 
 constexpr int ReadsPerWakeUp = 64;
 constexpr int IcmpHeaderSize = 8;
+constexpr int Ipv6HeaderSize = 40;
+// Destination Unreachable codes of ICMPv6 that the system headers may not name.
+constexpr int Icmp6SourcePolicyFailed = 5;
+constexpr int Icmp6RejectRoute = 6;
 
 // An owned file descriptor, closed with its owner.
 class FileDescriptor {
@@ -103,80 +113,158 @@ quint32 statusForLocalError(int error) {
     }
 }
 
+QHostAddress addressOf(const sockaddr_storage& from) {
+    if (from.ss_family == AF_INET) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, &from, sizeof v4);
+        return QHostAddress(ntohl(v4.sin_addr.s_addr));
+    }
+    if (from.ss_family == AF_INET6) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, &from, sizeof v6);
+        return QHostAddress(v6.sin6_addr.s6_addr);
+    }
+    return {};
+}
+
+// Where a request goes: the address with its interface when it is link-local.
+std::optional<sockaddr_storage> socketAddress(const QHostAddress& address, bool v6) {
+    sockaddr_storage to{};
+    if (!v6 && address.protocol() == QAbstractSocket::IPv4Protocol) {
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(address.toIPv4Address());
+        std::memcpy(&to, &v4, sizeof v4);
+        return to;
+    }
+    if (v6 && address.protocol() == QAbstractSocket::IPv6Protocol) {
+        sockaddr_in6 v6address{};
+        v6address.sin6_family = AF_INET6;
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(v6address.sin6_addr.s6_addr, bytes.c, sizeof bytes.c);
+        const QString scope = address.scopeId();
+        if (!scope.isEmpty()) {
+            bool numeric = false;
+            const uint index = scope.toUInt(&numeric);
+            v6address.sin6_scope_id =
+                numeric ? index : uint(QNetworkInterface::interfaceIndexFromName(scope));
+        }
+        std::memcpy(&to, &v6address, sizeof v6address);
+        return to;
+    }
+    return std::nullopt;
+}
+
+// The same host, whatever the scope or the form of the address.
+bool sameAddress(const QHostAddress& a, const QHostAddress& b) {
+    const Q_IPV6ADDR x = a.toIPv6Address();
+    const Q_IPV6ADDR y = b.toIPv6Address();
+    return std::memcmp(x.c, y.c, sizeof x.c) == 0;
+}
+
+QHostAddress ipv6At(const unsigned char* p) {
+    return QHostAddress(p);
+}
+
+QHostAddress ipv4At(const unsigned char* p) {
+    return QHostAddress((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) |
+                        quint32(p[3]));
+}
+
 // One received datagram, with what its control messages said.
 struct Datagram {
     QByteArray bytes;
-    quint32 source = 0;
+    QHostAddress source;
     std::optional<timespec> stamp;
     std::optional<int> ttl;
     std::optional<sock_extended_err> error;
-    quint32 offender = 0;
+    QHostAddress offender;
 };
 
 class SocketEcho final : public IcmpEcho {
 public:
     enum class Kind { PingSocket, Raw };
 
-    SocketEcho(FileDescriptor fd, Kind kind)
+    SocketEcho(FileDescriptor fd, Kind kind, bool v6)
         : fd_(std::move(fd))
         , kind_(kind)
+        , v6_(v6)
         , id_(static_cast<quint16>(::getpid() * 31 + fd_.get()))
         , notifier_(fd_.get(), QSocketNotifier::Read) {
         timeout_.setSingleShot(true);
-        delivery_.setSingleShot(true);
         QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_,
                          [this] { readPending(); });
-        QObject::connect(&timeout_, &QTimer::timeout, &timeout_, [this] {
-            pending_ = EchoReply{};
-            deliver();
-        });
-        QObject::connect(&delivery_, &QTimer::timeout, &delivery_, [this] { deliver(); });
+        QObject::connect(&timeout_, &QTimer::timeout, &timeout_, [this] { expire(); });
     }
 
     void send(const EchoRequest& request, std::function<void(const EchoReply&)> done) override {
-        timeout_.stop();
-        delivery_.stop();
-        done_ = std::move(done);
-        destination_ = request.destination;
-        ++sequence_;
-        waiting_ = true;
+        // A sequence number no waiting request holds (there are never 65536 of them).
+        do {
+            ++sequence_;
+        } while (pending_.count(sequence_) != 0);
 
         QByteArray packet(IcmpHeaderSize, '\0');
-        packet[0] = char(ICMP_ECHO);
+        packet[0] = char(v6_ ? ICMP6_ECHO_REQUEST : ICMP_ECHO);
         packet[4] = char(id_ >> 8);
         packet[5] = char(id_ & 0xff);
         packet[6] = char(sequence_ >> 8);
         packet[7] = char(sequence_ & 0xff);
         packet += request.data;
-        if (kind_ == Kind::Raw) {
+        // The kernel fills in the checksum of ping sockets and of every ICMPv6 message.
+        if (kind_ == Kind::Raw && !v6_) {
             const quint16 sum = checksum(packet);
             packet[2] = char(sum >> 8);
             packet[3] = char(sum & 0xff);
         }
 
         const int ttl = request.ttl;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(request.destination);
-        sentAt_ = now();
-        if (::setsockopt(fd_.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0 ||
-            ::sendto(fd_.get(), packet.constData(), size_t(packet.size()), 0,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+        const std::optional<sockaddr_storage> to = socketAddress(request.destination, v6_);
+        const socklen_t toSize = v6_ ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        const timespec sentAt = now();
+        const auto trySend = [&] {
+            return (v6_ ? ::setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl)
+                        : ::setsockopt(fd_.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl)) == 0 &&
+                   ::sendto(fd_.get(), packet.constData(), size_t(packet.size()), 0,
+                            reinterpret_cast<const sockaddr*>(&*to), toSize) >= 0;
+        };
+        bool sent = to && trySend();
+        // A ping socket fails the next send with the ICMP error that came for an earlier
+        // request (which stays queued for us to read), and sends nothing: try again. A send
+        // that cannot go fails each time.
+        for (int again = 0; !sent && to && kind_ == Kind::PingSocket && again < 2; ++again)
+            sent = trySend();
+        if (!sent) {
             // The request never left: the failure is the answer, from nowhere.
             EchoReply failed;
             failed.replied = true;
-            failed.status = statusForLocalError(errno);
-            pending_ = failed;
-            delivery_.start(0);
+            failed.address = unspecified();
+            failed.status = to ? statusForLocalError(errno) : icmpstatus::GeneralFailure;
+            post(std::move(done), failed);
             return;
         }
-        timeout_.start(request.timeoutMs);
+        pending_[sequence_] = Pending{std::move(done), sentAt, QDeadlineTimer(request.timeoutMs),
+                                      request.destination};
+        armTimeout();
     }
 
     bool configure(QString* why) {
         const int on = 1;
         bool ok = ::setsockopt(fd_.get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
-        if (kind_ == Kind::PingSocket) {
+        if (v6_) {
+            ok =
+                ok && ::setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on) == 0;
+            if (kind_ == Kind::PingSocket) {
+                ok = ok && ::setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on) == 0;
+            } else {
+                icmp6_filter filter{};
+                ICMP6_FILTER_SETBLOCKALL(&filter);
+                for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG,
+                                 ICMP6_TIME_EXCEEDED, ICMP6_PARAM_PROB})
+                    ICMP6_FILTER_SETPASS(type, &filter);
+                ok = ok && ::setsockopt(fd_.get(), IPPROTO_ICMPV6, ICMP6_FILTER, &filter,
+                                        sizeof filter) == 0;
+            }
+        } else if (kind_ == Kind::PingSocket) {
             ok = ok && ::setsockopt(fd_.get(), IPPROTO_IP, IP_RECVERR, &on, sizeof on) == 0;
             ok = ok && ::setsockopt(fd_.get(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on) == 0;
         } else {
@@ -194,10 +282,51 @@ public:
     }
 
 private:
+    QHostAddress unspecified() const {
+        return QHostAddress(v6_ ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4);
+    }
+
+    struct Pending {
+        std::function<void(const EchoReply&)> done;
+        timespec sentAt{};
+        QDeadlineTimer deadline;
+        QHostAddress destination;
+    };
+
+    // Runs a callback from the event loop, so that it may destroy this handle; closing the
+    // handle drops the callbacks not yet run.
+    void post(std::function<void(const EchoReply&)> done, const EchoReply& reply) {
+        QMetaObject::invokeMethod(
+            &context_, [done = std::move(done), reply] { done(reply); }, Qt::QueuedConnection);
+    }
+
+    void armTimeout() {
+        if (pending_.empty()) {
+            timeout_.stop();
+            return;
+        }
+        qint64 soonest = std::numeric_limits<qint64>::max();
+        for (const auto& [sequence, waiting] : pending_)
+            soonest = std::min(soonest, waiting.deadline.remainingTime());
+        timeout_.start(int(std::clamp<qint64>(soonest, 0, std::numeric_limits<int>::max())));
+    }
+
+    void expire() {
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            if (it->second.deadline.hasExpired()) {
+                post(std::move(it->second.done), EchoReply{});
+                it = pending_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        armTimeout();
+    }
+
     std::optional<Datagram> receive(int flags) {
         unsigned char buffer[2048];
         alignas(cmsghdr) unsigned char control[512];
-        sockaddr_in from{};
+        sockaddr_storage from{};
         iovec io{buffer, sizeof buffer};
         msghdr msg{};
         msg.msg_name = &from;
@@ -212,23 +341,26 @@ private:
 
         Datagram d;
         d.bytes = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(n));
-        d.source = ntohl(from.sin_addr.s_addr);
+        d.source = addressOf(from);
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
                 timespec t{};
                 std::memcpy(&t, CMSG_DATA(c), sizeof t);
                 d.stamp = t;
-            } else if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) {
+            } else if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) ||
+                       (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_HOPLIMIT)) {
                 int ttl = 0;
                 std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
                 d.ttl = ttl;
-            } else if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) {
+            } else if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) ||
+                       (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR)) {
                 sock_extended_err e{};
                 std::memcpy(&e, CMSG_DATA(c), sizeof e);
                 d.error = e;
-                sockaddr_in offender{};
-                std::memcpy(&offender, CMSG_DATA(c) + sizeof e, sizeof offender);
-                d.offender = ntohl(offender.sin_addr.s_addr);
+                sockaddr_storage offender{};
+                const size_t room = c->cmsg_len - CMSG_LEN(sizeof e);
+                std::memcpy(&offender, CMSG_DATA(c) + sizeof e, std::min(room, sizeof offender));
+                d.offender = addressOf(offender);
             }
         }
         return d;
@@ -245,14 +377,20 @@ private:
                 return;
             if (kind_ == Kind::PingSocket)
                 takePingSocketDatagram(*d);
+            else if (v6_)
+                takeRaw6Datagram(*d);
             else
                 takeRawDatagram(*d);
         }
     }
 
-    bool isOurs(const unsigned char* icmp, qsizetype size, bool checkId) const {
-        return size >= IcmpHeaderSize && (!checkId || readBigEndian16(icmp + 4) == id_) &&
-               readBigEndian16(icmp + 6) == sequence_;
+    // The request an ICMP header answers: by its sequence number, and by its id where the
+    // socket sees the messages of other programs too.
+    Pending* requestOf(const unsigned char* icmp, qsizetype size, bool checkId) {
+        if (size < IcmpHeaderSize || (checkId && readBigEndian16(icmp + 4) != id_))
+            return nullptr;
+        const auto it = pending_.find(readBigEndian16(icmp + 6));
+        return it == pending_.end() ? nullptr : &it->second;
     }
 
     // The kernel gives a ping socket only its own replies, without the IP header; errors
@@ -260,35 +398,37 @@ private:
     void takePingSocketDatagram(const Datagram& d) {
         const auto* p = reinterpret_cast<const unsigned char*>(d.bytes.constData());
         const qsizetype size = d.bytes.size();
+        const int request = v6_ ? ICMP6_ECHO_REQUEST : ICMP_ECHO;
+        const int echoReply = v6_ ? ICMP6_ECHO_REPLY : ICMP_ECHOREPLY;
+        EchoReply reply;
+        reply.replied = true;
         if (d.error) {
-            if (!waiting_ || size < IcmpHeaderSize || p[0] != ICMP_ECHO || !isOurs(p, size, false))
+            if (size < IcmpHeaderSize || p[0] != request)
                 return;
-            EchoReply reply;
-            reply.replied = true;
             if (d.error->ee_origin == SO_EE_ORIGIN_ICMP) {
                 reply.address = d.offender;
                 reply.status = statusForIcmpError(d.error->ee_type, d.error->ee_code);
+            } else if (d.error->ee_origin == SO_EE_ORIGIN_ICMP6) {
+                reply.address = d.offender;
+                reply.status = statusForIcmp6Error(d.error->ee_type, d.error->ee_code);
             } else {
+                reply.address = unspecified();
                 reply.status = statusForLocalError(int(d.error->ee_errno));
             }
-            answer(reply, d);
+            answer(p, size, false, reply, d);
             return;
         }
-        if (!waiting_ || size < IcmpHeaderSize || p[0] != ICMP_ECHOREPLY || !isOurs(p, size, false))
+        if (size < IcmpHeaderSize || p[0] != echoReply)
             return;
-        EchoReply reply;
-        reply.replied = true;
         reply.address = d.source;
         reply.dataSize = static_cast<quint16>(size - IcmpHeaderSize);
         reply.ttl = static_cast<quint8>(d.ttl.value_or(0));
-        answer(reply, d);
+        answer(p, size, false, reply, d);
     }
 
     // A raw socket sees every ICMP message to this host with its IP header: ours are the
     // replies with our id and sequence, and the errors that quote our request.
     void takeRawDatagram(const Datagram& d) {
-        if (!waiting_)
-            return;
         const auto* p = reinterpret_cast<const unsigned char*>(d.bytes.constData());
         const qsizetype size = d.bytes.size();
         if (size < 20)
@@ -303,10 +443,8 @@ private:
         reply.address = d.source;
         reply.ttl = p[8];
         if (icmp[0] == ICMP_ECHOREPLY) {
-            if (!isOurs(icmp, icmpSize, true))
-                return;
             reply.dataSize = static_cast<quint16>(icmpSize - IcmpHeaderSize);
-            answer(reply, d);
+            answer(icmp, icmpSize, true, reply, d);
             return;
         }
         if (icmp[0] != ICMP_DEST_UNREACH && icmp[0] != ICMP_SOURCE_QUENCH &&
@@ -320,46 +458,68 @@ private:
         const qsizetype innerHeaderSize = (inner[0] & 0x0f) * 4;
         if (innerSize < innerHeaderSize + IcmpHeaderSize || inner[9] != IPPROTO_ICMP)
             return;
-        const quint32 innerDestination = (quint32(inner[16]) << 24) | (quint32(inner[17]) << 16) |
-                                         (quint32(inner[18]) << 8) | quint32(inner[19]);
         const unsigned char* quoted = inner + innerHeaderSize;
-        if (innerDestination != destination_ || quoted[0] != ICMP_ECHO ||
-            !isOurs(quoted, innerSize - innerHeaderSize, true))
+        if (quoted[0] != ICMP_ECHO)
             return;
         reply.status = statusForIcmpError(icmp[0], icmp[1]);
-        answer(reply, d);
+        answer(quoted, innerSize - innerHeaderSize, true, reply, d, ipv4At(inner + 16));
     }
 
-    void answer(EchoReply reply, const Datagram& d) {
-        reply.roundTripUs = microsBetween(sentAt_, d.stamp.value_or(now()));
+    // A raw ICMPv6 socket gets the messages without the IPv6 header; the hop limit comes as
+    // a control message. Errors quote the IPv6 header of our request and its ICMPv6 header.
+    void takeRaw6Datagram(const Datagram& d) {
+        const auto* icmp = reinterpret_cast<const unsigned char*>(d.bytes.constData());
+        const qsizetype icmpSize = d.bytes.size();
+        if (icmpSize < IcmpHeaderSize)
+            return;
+        EchoReply reply;
+        reply.replied = true;
+        reply.address = d.source;
+        reply.ttl = static_cast<quint8>(d.ttl.value_or(0));
+        if (icmp[0] == ICMP6_ECHO_REPLY) {
+            reply.dataSize = static_cast<quint16>(icmpSize - IcmpHeaderSize);
+            answer(icmp, icmpSize, true, reply, d);
+            return;
+        }
+        if (icmp[0] != ICMP6_DST_UNREACH && icmp[0] != ICMP6_PACKET_TOO_BIG &&
+            icmp[0] != ICMP6_TIME_EXCEEDED && icmp[0] != ICMP6_PARAM_PROB)
+            return;
+        const unsigned char* inner = icmp + IcmpHeaderSize;
+        const qsizetype innerSize = icmpSize - IcmpHeaderSize;
+        if (innerSize < Ipv6HeaderSize + IcmpHeaderSize || inner[6] != IPPROTO_ICMPV6)
+            return;
+        const unsigned char* quoted = inner + Ipv6HeaderSize;
+        if (quoted[0] != ICMP6_ECHO_REQUEST)
+            return;
+        reply.status = statusForIcmp6Error(icmp[0], icmp[1]);
+        answer(quoted, innerSize - Ipv6HeaderSize, true, reply, d, ipv6At(inner + 24));
+    }
+
+    // Answers the waiting request whose echo header is `icmp`; an error is taken only when
+    // the request it quotes went to that request's destination.
+    void answer(const unsigned char* icmp, qsizetype size, bool checkId, EchoReply reply,
+                const Datagram& d, const QHostAddress& quotedDestination = {}) {
+        Pending* request = requestOf(icmp, size, checkId);
+        if (request == nullptr)
+            return;
+        if (!quotedDestination.isNull() && !sameAddress(quotedDestination, request->destination))
+            return;
+        reply.roundTripUs = microsBetween(request->sentAt, d.stamp.value_or(now()));
         reply.roundTripMs = static_cast<quint32>(reply.roundTripUs / 1000);
-        timeout_.stop();
-        waiting_ = false;
-        pending_ = reply;
-        delivery_.start(0);
-    }
-
-    // Runs the callback from a timer of our own, so that it may destroy this handle.
-    void deliver() {
-        waiting_ = false;
-        auto done = std::exchange(done_, nullptr);
-        const EchoReply reply = pending_;
-        if (done)
-            done(reply);
+        post(std::move(request->done), reply);
+        pending_.erase(readBigEndian16(icmp + 6));
+        armTimeout();
     }
 
     FileDescriptor fd_;
     Kind kind_;
+    bool v6_;
     quint16 id_;
     quint16 sequence_ = 0;
-    quint32 destination_ = 0;
-    bool waiting_ = false;
-    timespec sentAt_{};
-    EchoReply pending_;
-    std::function<void(const EchoReply&)> done_;
+    std::map<quint16, Pending> pending_;
     QSocketNotifier notifier_;
     QTimer timeout_;
-    QTimer delivery_;
+    QObject context_;
 };
 
 } // namespace
@@ -396,13 +556,47 @@ quint32 statusForIcmpError(int type, int code) {
     }
 }
 
+quint32 statusForIcmp6Error(int type, int code) {
+    switch (type) {
+    case ICMP6_TIME_EXCEEDED:
+        return code == ICMP6_TIME_EXCEED_REASSEMBLY ? icmpstatus::TtlExpiredReassembly
+                                                    : icmpstatus::TtlExpiredInTransit;
+    case ICMP6_DST_UNREACH:
+        switch (code) {
+        case ICMP6_DST_UNREACH_NOROUTE:
+        case Icmp6RejectRoute:
+            return icmpstatus::DestNetUnreachable;
+        case ICMP6_DST_UNREACH_NOPORT:
+            return icmpstatus::DestPortUnreachable;
+        case ICMP6_DST_UNREACH_ADMIN:
+        case ICMP6_DST_UNREACH_BEYONDSCOPE:
+        case ICMP6_DST_UNREACH_ADDR:
+        case Icmp6SourcePolicyFailed:
+        default:
+            return icmpstatus::DestHostUnreachable;
+        }
+    case ICMP6_PACKET_TOO_BIG:
+        return icmpstatus::PacketTooBig;
+    case ICMP6_PARAM_PROB:
+        return code == ICMP6_PARAMPROB_NEXTHEADER ? icmpstatus::DestProtocolUnreachable
+                                                  : icmpstatus::ParameterProblem;
+    default:
+        return icmpstatus::GeneralFailure;
+    }
+}
+
 void LinuxIcmpService::resolve(const QString& host, QObject* context,
                                std::function<void(const HostLookup&)> done) {
-    // A dotted address needs no resolver (which would look up its name in the DNS).
-    in_addr numeric{};
+    // A numeric address needs no resolver (which would look up its name in the DNS).
+    std::optional<QHostAddress> numeric;
+    in_addr v4{};
     const QByteArray text = host.toLatin1();
-    if (!text.contains(' ') && ::inet_aton(text.constData(), &numeric) != 0) {
-        const HostLookup lookup{true, ntohl(numeric.s_addr), 0};
+    if (!text.contains(' ') && ::inet_aton(text.constData(), &v4) != 0)
+        numeric = QHostAddress(ntohl(v4.s_addr));
+    else if (host.contains(u':') && QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol)
+        numeric = QHostAddress(host);
+    if (numeric) {
+        const HostLookup lookup{true, *numeric, 0};
         QTimer::singleShot(0, context, [done = std::move(done), lookup] { done(lookup); });
         return;
     }
@@ -414,11 +608,14 @@ void LinuxIcmpService::resolve(const QString& host, QObject* context,
             lookup.error = resolvererror::TryAgain;
         } else {
             lookup.error = resolvererror::NoData;
-            for (const QHostAddress& address : info.addresses()) {
-                if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-                    lookup.ok = true;
-                    lookup.error = 0;
-                    lookup.address = address.toIPv4Address();
+            const QList<QHostAddress> addresses = info.addresses();
+            for (const auto family :
+                 {QAbstractSocket::IPv4Protocol, QAbstractSocket::IPv6Protocol}) {
+                const auto found = std::find_if(
+                    addresses.begin(), addresses.end(),
+                    [family](const QHostAddress& a) { return a.protocol() == family; });
+                if (found != addresses.end()) {
+                    lookup = HostLookup{true, *found, 0};
                     break;
                 }
             }
@@ -427,13 +624,21 @@ void LinuxIcmpService::resolve(const QString& host, QObject* context,
     });
 }
 
-std::unique_ptr<IcmpEcho> LinuxIcmpService::open(QString* why) {
+std::unique_ptr<IcmpEcho> LinuxIcmpService::open(QAbstractSocket::NetworkLayerProtocol family,
+                                                 QString* why) {
+    if (family != QAbstractSocket::IPv4Protocol && family != QAbstractSocket::IPv6Protocol) {
+        if (why != nullptr)
+            *why = QStringLiteral("ICMP echo needs an IPv4 or an IPv6 address.");
+        return nullptr;
+    }
+    const bool v6 = family == QAbstractSocket::IPv6Protocol;
+    const int domain = v6 ? AF_INET6 : AF_INET;
+    const int protocol = v6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP);
     SocketEcho::Kind kind = SocketEcho::Kind::PingSocket;
-    FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP));
+    FileDescriptor fd(::socket(domain, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol));
     if (!fd.valid()) {
         kind = SocketEcho::Kind::Raw;
-        fd = FileDescriptor(
-            ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP));
+        fd = FileDescriptor(::socket(domain, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol));
     }
     if (!fd.valid()) {
         const int error = errno;
@@ -444,7 +649,7 @@ std::unique_ptr<IcmpEcho> LinuxIcmpService::open(QString* why) {
                              .arg(QString::fromLocal8Bit(std::strerror(error)));
         return nullptr;
     }
-    auto echo = std::make_unique<SocketEcho>(std::move(fd), kind);
+    auto echo = std::make_unique<SocketEcho>(std::move(fd), kind, v6);
     if (!echo->configure(why))
         return nullptr;
     return echo;

@@ -1,25 +1,24 @@
 #include "platform/QtWebView.h"
 
 #include "platform/FindBar.h"
+#include "platform/OfflineInterceptor.h"
+#include "platform/PageCloseHook.h"
+#include "platform/VelmoraPage.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
-#include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
-#include <atomic>
-#include <cstdio>
+#include <algorithm>
 
 namespace velmora {
 
@@ -33,111 +32,7 @@ const QString BackRefused = QStringLiteral("Не удалось перейти �
 const QString ForwardRefused = QStringLiteral("Не удалось перейти вперёд: в журнале окна нет "
                                               "следующей страницы.");
 
-// Catches a page's window.close(): Chromium ignores it in a window that a script did not open
-// and tells nobody, so the call is routed to the host through the web channel.
-const char CloseScript[] = R"JS(
-(function () {
-    if (window.top !== window) return;
-    window.close = function () {
-        if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
-        new QWebChannel(qt.webChannelTransport, function (channel) {
-            channel.objects.velmoraHost.closeRequested();
-        });
-    };
-})();
-)JS";
-
-QString webChannelLibrary() {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Without it a page's window.close() cannot reach the browser window.
-        std::fprintf(stderr, "velmora: Qt WebChannel's qwebchannel.js is missing: %s\n",
-                     qUtf8Printable(file.errorString()));
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 } // namespace
-
-// Blocks every network request while the view is offline.
-class OfflineInterceptor final : public QWebEngineUrlRequestInterceptor {
-public:
-    void setOffline(bool offline) { offline_ = offline; }
-    bool offline() const { return offline_; }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!offline_)
-            return;
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ws" ||
-            scheme == u"wss")
-            info.block(true);
-    }
-
-private:
-    std::atomic<bool> offline_ = false;
-};
-
-// The object a page reaches through the web channel.
-class PageHost final : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-public Q_SLOTS:
-    void closeRequested() { Q_EMIT closeRequestedByPage(); }
-
-Q_SIGNALS:
-    void closeRequestedByPage();
-};
-
-// Pop-ups are refused through the owner, JavaScript boxes go through the program's dialogs.
-class VelmoraPage final : public QWebEnginePage {
-    Q_OBJECT
-public:
-    VelmoraPage(QWebEngineProfile* profile, QtWebView* owner, std::shared_ptr<Dialogs> dialogs)
-        : QWebEnginePage(profile, owner)
-        , owner_(owner)
-        , dialogs_(std::move(dialogs)) {}
-
-Q_SIGNALS:
-    void newWindowAsked(bool* cancel);
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override {
-        bool cancel = false;
-        Q_EMIT newWindowAsked(&cancel);
-        // Velmora opens no window for a page; the page's own window stays.
-        return nullptr;
-    }
-
-    void javaScriptAlert(const QUrl& origin, const QString& text) override {
-        dialogs_->message(owner_, text, boxTitle(origin), DialogButtons::Ok,
-                          DialogIcon::Information);
-    }
-
-    bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
-        return dialogs_->message(owner_, text, boxTitle(origin), DialogButtons::OkCancel,
-                                 DialogIcon::Question) == DialogAnswer::Ok;
-    }
-
-    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& initial,
-                          QString* result) override {
-        const InputAnswer answer = dialogs_->input(owner_, text, boxTitle(origin), initial);
-        if (answer.accepted && result)
-            *result = answer.text;
-        return answer.accepted;
-    }
-
-private:
-    static QString boxTitle(const QUrl& origin) {
-        return QStringLiteral("Сообщение страницы %1").arg(origin.host());
-    }
-
-    QtWebView* owner_;
-    std::shared_ptr<Dialogs> dialogs_;
-};
 
 QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngineProfile* profile,
                      QUrl homePage)
@@ -151,17 +46,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     view_->setPage(page_);
     page_->setUrlRequestInterceptor(interceptor_.get());
 
-    auto* channel = new QWebChannel(page_);
-    auto* host = new PageHost(channel);
-    channel->registerObject(QStringLiteral("velmoraHost"), host);
-    page_->setWebChannel(channel, QWebEngineScript::MainWorld);
-    QWebEngineScript closeScript;
-    closeScript.setName(QStringLiteral("velmora-window-close"));
-    closeScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    closeScript.setWorldId(QWebEngineScript::MainWorld);
-    closeScript.setRunsOnSubFrames(false);
-    closeScript.setSourceCode(webChannelLibrary() + QString::fromUtf8(CloseScript));
-    page_->scripts().insert(closeScript);
+    auto* closeHook = new PageCloseHook(page_);
 
     findBar_ = new FindBar(page_, this);
     crashNotice_ = new QLabel(this);
@@ -192,8 +77,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
         view_->show();
         Q_EMIT DownloadBegin();
     });
-    connect(page_, &QWebEnginePage::loadProgress, this,
-            [this](int percent) { Q_EMIT ProgressChange(percent, 100); });
+    connect(page_, &QWebEnginePage::loadProgress, this, &QtWebView::onLoadProgress);
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
         Q_EMIT DownloadComplete();
         Q_EMIT ProgressChange(-1, 100);
@@ -201,8 +85,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebView::onLoadingChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, &QtWebView::onUrlChanged);
     connect(page_, &VelmoraPage::newWindowAsked, this, &WebView::NewWindow2);
-    connect(host, &PageHost::closeRequestedByPage, this, &QtWebView::requestPageClose);
-    connect(page_, &QWebEnginePage::windowCloseRequested, this, &QtWebView::requestPageClose);
+    connect(closeHook, &PageCloseHook::closeRequested, this, &QtWebView::requestPageClose);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
@@ -220,12 +103,30 @@ QUrl QtWebView::completeAddress(const QString& address) {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
         return QUrl(QStringLiteral("about:blank"));
+    // An address with a scheme is the user's exact address, even one that would not resolve
+    // ("http://.wikipedia.org/..."); only one without a scheme is completed. "localhost:80"
+    // has no scheme, though it reads like one.
+    static const QRegularExpression withScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    static const QStringList schemesWithoutSlashes = {
+        QStringLiteral("about"),      QStringLiteral("data"),        QStringLiteral("mailto"),
+        QStringLiteral("javascript"), QStringLiteral("view-source"), QStringLiteral("blob")};
+    const QUrl exact(trimmed, QUrl::TolerantMode);
+    if (withScheme.match(trimmed).hasMatch() ||
+        schemesWithoutSlashes.contains(exact.scheme(), Qt::CaseInsensitive))
+        return exact;
     return QUrl::fromUserInput(trimmed);
 }
 
 void QtWebView::Navigate(const QString& address) {
     reloading_ = false;
-    page_->load(completeAddress(address));
+    const QUrl url = completeAddress(address);
+    if (!url.isValid()) {
+        // An address with a scheme that no server can have (a host of ".wikipedia.org"):
+        // the view cannot go there, as with a host that does not resolve.
+        Q_EMIT NavigateError(address, QString(), 0);
+        return;
+    }
+    page_->load(url);
 }
 
 WebCallResult QtWebView::GoBack() {
@@ -315,6 +216,9 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         loading_ = true;
+        ++loadSerial_;
+        reported_ = false;
+        probing_ = false;
         // A reload stays on its address and is no new navigation.
         expectingCommit_ = !reloading_;
         return;
@@ -329,10 +233,8 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
             return;
         }
         {
-            bool cancel = false;
             const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
-            Q_EMIT NavigateError(info.url().toString(), QString(), http ? info.errorCode() : 0,
-                                 &cancel);
+            Q_EMIT NavigateError(info.url().toString(), QString(), http ? info.errorCode() : 0);
         }
         // The error page (Chromium's or the server's own) now stands at the failed address.
         finishLoad(true);
@@ -344,21 +246,50 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void QtWebView::finishLoad(bool completed) {
+    const bool report = completed && !reported_;
+    probing_ = false;
     loading_ = false;
     expectingCommit_ = false;
     committed_ = false;
+    reported_ = false;
     reloading_ = false;
-    if (completed)
+    if (report)
         Q_EMIT NavigateComplete2(LocationURL());
 }
 
 void QtWebView::onUrlChanged(const QUrl&) {
-    // A commit during a load is reported when the load ends, once it is known whether it
-    // failed; a navigation within the document is reported at once.
+    // A commit during a load is reported once its document has started (onLoadProgress) or
+    // the load has ended; a navigation within the document is reported at once.
     if (loading_)
         committed_ = true;
     else
         Q_EMIT NavigateComplete2(LocationURL());
+}
+
+void QtWebView::onLoadProgress(int percent) {
+    // The first progress after the commit: the new document has started, and the navigation
+    // is complete while its pictures go on loading, unless the document is Chromium's error
+    // page: that one is reported at the failed end, after its NavigateError. The document's
+    // address is asked in a world of our own, which page scripts cannot see.
+    if (loading_ && committed_ && !reported_ && !probing_ && percent > 0) {
+        probing_ = true;
+        const quint64 load = loadSerial_;
+        const QPointer<QtWebView> self(this);
+        page_->runJavaScript(
+            QStringLiteral("document.URL"), QWebEngineScript::ApplicationWorld,
+            [self, load](const QVariant& documentUrl) {
+                if (!self || self->loadSerial_ != load || !self->loading_ || self->reported_)
+                    return;
+                self->probing_ = false;
+                const QString url = documentUrl.toString();
+                if (url.isEmpty() || url.startsWith(QStringLiteral("chrome-error:")))
+                    return;
+                self->reported_ = true;
+                Q_EMIT self->NavigateComplete2(self->LocationURL());
+            });
+    }
+    // The page loads until the load ends: 100 comes with the end (loadFinished).
+    Q_EMIT ProgressChange(std::min(percent, 99), 100);
 }
 
 void QtWebView::onRendererGone() {
@@ -367,6 +298,8 @@ void QtWebView::onRendererGone() {
     loading_ = false;
     expectingCommit_ = false;
     committed_ = false;
+    reported_ = false;
+    probing_ = false;
 }
 
 void QtWebView::requestPageClose() {
@@ -385,5 +318,3 @@ QWebEngineProfile* persistentWebProfile() {
 }
 
 } // namespace velmora
-
-#include "QtWebView.moc"

@@ -43,12 +43,14 @@ public:
 
     QWebEngineView* engineView() const { return view_; }
 
-    // The address a user typed, completed as a browser does: a bare host name gets http://.
+    // The address a user typed: one with a scheme as it is, one without completed as a
+    // browser does (a bare host name gets http://).
     static QUrl completeAddress(const QString& address);
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onUrlChanged(const QUrl& url);
+    void onLoadProgress(int percent);
     void finishLoad(bool completed);
     void onRendererGone();
     void requestPageClose();
@@ -65,6 +67,12 @@ private:
     bool loading_ = false;
     bool expectingCommit_ = false;
     bool committed_ = false;
+    // NavigateComplete2 of the running load has been raised.
+    bool reported_ = false;
+    // The document of the commit is being asked whether it is Chromium's error page.
+    bool probing_ = false;
+    // Counts the loads, so that an answer about an earlier one is known as such.
+    quint64 loadSerial_ = 0;
     bool reloading_ = false;
 };
 

@@ -37,7 +37,8 @@ class WebView : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Starts loading an address; an address without a scheme (a bare host name) is completed.
+    // Starts loading an address. An address with a scheme is loaded as it is; one without (a
+    // bare host name) is completed.
     virtual void Navigate(const QString& address) = 0;
     virtual WebCallResult GoBack() = 0;
     virtual WebCallResult GoForward() = 0;
@@ -60,11 +61,14 @@ Q_SIGNALS:
     void DownloadBegin();
     void DownloadComplete();
     void ProgressChange(qint32 progress, qint32 progressMax);
+    // A navigation has committed: the new address is known and its document has started.
     void NavigateComplete2(const QString& url);
-    // Handlers set *cancel to true to refuse the new window or the close.
-    void NewWindow2(bool* cancel);
+    // A page asked for a new window; the view has already refused it.
+    void NewWindow2();
+    // Handlers set *cancel to true to refuse the close.
     void WindowClosing(bool isChildWindow, bool* cancel);
-    void NavigateError(const QString& url, const QString& frame, int statusCode, bool* cancel);
+    // Raised before the error page's NavigateComplete2 at the failed address.
+    void NavigateError(const QString& url, const QString& frame, int statusCode);
 };
 
 using WebViewFactory = std::function<WebView*(QWidget* parent)>;

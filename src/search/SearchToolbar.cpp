@@ -4,9 +4,18 @@
 #include "app/MainWindow.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "search/Form2.h"
+#include "search/frmAS.h"
+#include "search/frmAVS.h"
+#include "search/frmMS.h"
+#include "search/frmRS.h"
+#include "search/frmRTS.h"
+#include "search/frmWPS.h"
+#include "search/frmYS.h"
 
 #include <QPushButton>
 #include <array>
+#include <functional>
 
 namespace velmora::search {
 
@@ -16,8 +25,12 @@ struct PanelButton {
     int top;
     QString name;
     QString caption;
-    QString opens;
+    std::function<Window*()> opens;
 };
+
+template <class T> std::function<Window*()> opening() {
+    return [] { return registry().show<T>(); };
+}
 
 } // namespace
 
@@ -29,31 +42,26 @@ SearchToolbar::SearchToolbar() {
 
     const std::array<PanelButton, 8> buttons{{
         {0, QStringLiteral("command14"), QStringLiteral("Поиск в ") + config::MailPortalName,
-         QStringLiteral("frmMS")},
-        {360, QStringLiteral("command12"), QStringLiteral("Поиск в Рамблере"),
-         QStringLiteral("frmRS")},
-        {720, QStringLiteral("Command10"), QStringLiteral("Поиск в Яндексе"),
-         QStringLiteral("frmYS")},
-        {1080, QStringLiteral("Command11"), QStringLiteral("Поиск в RedTram"),
-         QStringLiteral("frmRTS")},
-        {1440, QStringLiteral("command21"), QStringLiteral("Апорт поиск"), QStringLiteral("frmAS")},
-        {1800, QStringLiteral("command9"), QStringLiteral("Поиск в GOOGLE"),
-         QStringLiteral("Form2")},
+         opening<frmMS>()},
+        {360, QStringLiteral("command12"), QStringLiteral("Поиск в Рамблере"), opening<frmRS>()},
+        {720, QStringLiteral("Command10"), QStringLiteral("Поиск в Яндексе"), opening<frmYS>()},
+        {1080, QStringLiteral("Command11"), QStringLiteral("Поиск в RedTram"), opening<frmRTS>()},
+        {1440, QStringLiteral("command21"), QStringLiteral("Апорт поиск"), opening<frmAS>()},
+        {1800, QStringLiteral("command9"), QStringLiteral("Поиск в GOOGLE"), opening<Form2>()},
         {2160, QStringLiteral("UserControl11"), QStringLiteral("Поиск в AltaVista"),
-         QStringLiteral("frmAVS")},
+         opening<frmAVS>()},
+        // The Wikipedia dialog takes the panel's place.
         {2520, QStringLiteral("UserControl12"), QStringLiteral("Поиск в WikiPedia"),
-         QStringLiteral("frmWPS")},
+         [this] {
+             Window* dialog = registry().show<frmWPS>();
+             hide();
+             return dialog;
+         }},
     }};
     for (const PanelButton& b : buttons) {
-        auto* button = new QPushButton(b.caption, this);
-        button->setObjectName(b.name);
-        twips::place(button, 0, b.top, 1695, 375);
-        connect(button, &QPushButton::clicked, this, [this, dialog = b.opens] {
-            registry().show(dialog);
-            // The Wikipedia dialog takes the panel's place.
-            if (dialog == u"frmWPS")
-                hide();
-        });
+        auto* button =
+            twips::control<QPushButton>(this, b.name, 0, b.top, 1695, 375, b.caption);
+        connect(button, &QPushButton::clicked, this, [open = b.opens] { open(); });
     }
 }
 

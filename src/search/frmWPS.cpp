@@ -34,6 +34,9 @@ frmWPS::frmWPS()
     // Any text may be typed into the list's box; Enter must not add it to the list.
     language_->setEditable(true);
     language_->setInsertPolicy(QComboBox::NoInsert);
+    // The language code comes from the exact text typed: no inline completion ("Ital" must
+    // not become "Italiano").
+    language_->setCompleter(nullptr);
     for (const WikipediaLanguage& language : wikipediaLanguages())
         language_->addItem(language.entry);
     language_->setCurrentIndex(0);

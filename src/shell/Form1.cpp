@@ -1,13 +1,26 @@
 #include "shell/Form1.h"
 
 #include "app/Config.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
-#include "history/JournalFile.h"
+#include "history/frmFavor.h"
+#include "nettools/ping/frmPing.h"
+#include "pagetools/AddToolbar.h"
+#include "pagetools/StartToolbar.h"
+#include "search/Form2.h"
+#include "search/SearchToolbar.h"
+#include "search/frmAS.h"
+#include "search/frmMS.h"
+#include "search/frmRS.h"
+#include "search/frmRTS.h"
+#include "search/frmYS.h"
 #include "shell/ErrorLog.h"
 #include "shell/PasswordHiding.h"
+#include "shell/UR.h"
+#include "shell/frmAbout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +36,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace velmora {
 
@@ -77,11 +92,45 @@ protected:
     }
 };
 
-struct MenuTarget {
-    const char* objectName;
+// A caption too wide for its label at the label's font gets a smaller font, so that all of it
+// shows in the label's width.
+void fitToWidth(QLabel* label) {
+    QFont font = label->font();
+    const int width = label->contentsRect().width();
+    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= width)
+            break;
+    }
+    label->setFont(font);
+}
+
+struct MenuItem {
+    QString objectName;
     QString caption;
-    QString window; // empty: an item without a window
+    std::function<void()> command; // empty: an item without a command
 };
+
+// Adds the items to the menu; an item without a command is shown disabled.
+void addItems(QMenu* menu, QObject* context, const std::vector<MenuItem>& items) {
+    for (const MenuItem& row : items) {
+        QAction* item = menu->addAction(row.caption);
+        item->setObjectName(row.objectName);
+        item->setEnabled(bool(row.command));
+        if (row.command)
+            QObject::connect(item, &QAction::triggered, context, row.command);
+    }
+}
+
+// Shows a window of the program by its class.
+template <class T> std::function<void()> showing() {
+    return [] { registry().show<T>(); };
+}
+
+// Runs one of the launch panel's procedures; the panel is loaded, hidden, when needed.
+std::function<void()> launching(void (pagetools::StartToolbar::*procedure)()) {
+    return [procedure] { (registry().get<pagetools::StartToolbar>()->*procedure)(); };
+}
 
 } // namespace
 
@@ -89,60 +138,69 @@ Form1::Form1() {
     setWindowTitle(config::MainWindowCaption);
     twips::resize(this, 11070, 7695);
 
-    auto* cmd1 = button("cmd1", QStringLiteral("Добавить в избранное"), 0, 0, 2175, 495);
-    CboAdress = new QComboBox(this);
-    CboAdress->setObjectName(QStringLiteral("CboAdress"));
+    auto* cmd1 =
+        button(QStringLiteral("cmd1"), QStringLiteral("Добавить в избранное"), 0, 0, 2175, 495);
+    CboAdress = twips::control<QComboBox>(this, QStringLiteral("CboAdress"), 0, 480, 2175, 315);
     CboAdress->setEditable(true);
+    // The address is what the user typed: no inline completion from the list.
+    CboAdress->setCompleter(nullptr);
     CboAdress->setInsertPolicy(QComboBox::NoInsert);
     CboAdress->setEditText(config::DefaultStartAddress);
-    twips::place(CboAdress, 0, 480, 2175, 315);
 
-    auto* command1 = button("command1", QStringLiteral("Переход"), 2160, 0, 720, 975);
-    auto* command2 = button("command2", QStringLiteral("Назад"), 2880, 0, 840, 975);
-    auto* command3 = button("command3", QStringLiteral("Вперёд"), 3720, 0, 960, 975);
-    auto* command5 = button("command5", QStringLiteral("Обновить"), 4680, 0, 960, 975);
-    auto* command4 = button("command4", QStringLiteral("Домой"), 5640, 0, 1080, 975);
-    auto* command7 =
-        button("command7", QStringLiteral("Остановить и обновить"), 6720, 0, 1080, 975);
-    auto* command6 = button("command6", QStringLiteral("Остановить"), 7800, 0, 1080, 975);
-    auto* command8 = button("command8", QStringLiteral("Новая страница"), 8880, 0, 1080, 975);
-    auto* command16 = button("command16", QStringLiteral("Авторизация"), 9960, 0, 1110, 975);
+    auto* command1 =
+        button(QStringLiteral("command1"), QStringLiteral("Переход"), 2160, 0, 720, 975);
+    auto* command2 = button(QStringLiteral("command2"), QStringLiteral("Назад"), 2880, 0, 840, 975);
+    auto* command3 =
+        button(QStringLiteral("command3"), QStringLiteral("Вперёд"), 3720, 0, 960, 975);
+    auto* command5 =
+        button(QStringLiteral("command5"), QStringLiteral("Обновить"), 4680, 0, 960, 975);
+    auto* command4 =
+        button(QStringLiteral("command4"), QStringLiteral("Домой"), 5640, 0, 1080, 975);
+    auto* command7 = button(QStringLiteral("command7"), QStringLiteral("Остановить и обновить"),
+                            6720, 0, 1080, 975);
+    auto* command6 =
+        button(QStringLiteral("command6"), QStringLiteral("Остановить"), 7800, 0, 1080, 975);
+    auto* command8 =
+        button(QStringLiteral("command8"), QStringLiteral("Новая страница"), 8880, 0, 1080, 975);
+    auto* command16 =
+        button(QStringLiteral("command16"), QStringLiteral("Авторизация"), 9960, 0, 1110, 975);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1 =
+        twips::control<QProgressBar>(this, QStringLiteral("ProgressBar1"), 0, 960, 2535, 255);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    twips::place(ProgressBar1, 0, 960, 2535, 255);
 
-    auto* UserControl14 = button("UserControl14", QStringLiteral("Отменить"), 2640, 960, 1440, 255);
+    auto* UserControl14 =
+        button(QStringLiteral("UserControl14"), QStringLiteral("Отменить"), 2640, 960, 1440, 255);
     auto* UserControl15 =
-        button("UserControl15", QStringLiteral("Повторить"), 4080, 960, 1440, 255);
-    auto* UserControl16 = button("UserControl16", QStringLiteral("Найти"), 5520, 960, 1440, 255);
-    Check1 = new QCheckBox(QStringLiteral("Оффлайн"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    twips::place(Check1, 6960, 960, 1335, 255);
+        button(QStringLiteral("UserControl15"), QStringLiteral("Повторить"), 4080, 960, 1440, 255);
+    auto* UserControl16 =
+        button(QStringLiteral("UserControl16"), QStringLiteral("Найти"), 5520, 960, 1440, 255);
+    Check1 = twips::control<QCheckBox>(this, QStringLiteral("Check1"), 6960, 960, 1335, 255,
+                                       QStringLiteral("Оффлайн"));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = twips::control<QLabel>(this, QStringLiteral("Image1"), 3000, 1200, 480, 360);
     Image1->setPixmap(blockedPopupPicture());
     Image1->setScaledContents(true);
-    twips::place(Image1, 3000, 1200, 480, 360);
     Image1->hide();
-    Label2 = new QLabel(QStringLiteral("Заблокировано всплывающее окно"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = twips::control<QLabel>(this, QStringLiteral("Label2"), 3600, 1200, 2775, 255,
+                                    QStringLiteral("Заблокировано всплывающее окно"));
     Label2->setAutoFillBackground(true);
     QPalette notice = Label2->palette();
     notice.setColor(QPalette::Window, Qt::white);
     Label2->setPalette(notice);
-    twips::place(Label2, 3600, 1200, 2775, 255);
+    fitToWidth(Label2);
     Label2->hide();
 
-    auto* UserControl11 = button("UserControl11", QStringLiteral(">"), 0, 1320, 255, 1575);
+    auto* UserControl11 =
+        button(QStringLiteral("UserControl11"), QStringLiteral(">"), 0, 1320, 255, 1575);
     UserControl11->setToolTip(QStringLiteral("Панель поиска"));
-    auto* UserControl13 = button("UserControl13", QStringLiteral(">>"), 0, 2880, 255, 1575);
+    auto* UserControl13 =
+        button(QStringLiteral("UserControl13"), QStringLiteral(">>"), 0, 2880, 255, 1575);
     UserControl13->setToolTip(QStringLiteral("Панель запуска"));
-    auto* UserControl12 = button("UserControl12", QStringLiteral(">"), 0, 4440, 255, 1455);
+    auto* UserControl12 =
+        button(QStringLiteral("UserControl12"), QStringLiteral(">"), 0, 4440, 255, 1455);
     UserControl12->setToolTip(QStringLiteral("Панель  дополненией"));
 
     VMB = services().webViews(this);
@@ -164,7 +222,7 @@ Form1::Form1() {
     });
     connect(command6, &QPushButton::clicked, this, [this] { VMB->Stop(); });
     connect(command8, &QPushButton::clicked, this, &Form1::openSecondaryWindow);
-    connect(command16, &QPushButton::clicked, this, [] { registry().show(QStringLiteral("UR")); });
+    connect(command16, &QPushButton::clicked, this, [] { registry().show<UR>(); });
     connect(UserControl14, &QPushButton::clicked, this,
             [this] { VMB->ExecWB(OLECMDID_UNDO, OLECMDEXECOPT_DODEFAULT); });
     connect(UserControl15, &QPushButton::clicked, this,
@@ -192,57 +250,47 @@ Form1::Form1() {
     connect(VMB, &WebView::WindowClosing, this,
             [this](bool, bool* cancel) { onWindowClosing(cancel); });
     connect(VMB, &WebView::NavigateError, this,
-            [this](const QString&, const QString&, int, bool*) { onNavigateError(); });
+            [this](const QString&, const QString&, int) { onNavigateError(); });
 
-    // The window sees the keys of its own controls before they do; the page keeps its own.
+    // The window sees the keys of its own controls before they do; the page keeps its own,
+    // and so do the pop-up menus and any other window of its own.
     for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (control != VMB)
+        if (control != VMB && !control->isWindow())
             control->installEventFilter(this);
     addressList_ = std::make_unique<AddressListFile>(services().appFile(QStringLiteral("fdb.txt")));
 }
 
 Form1::~Form1() = default;
 
-QPushButton* Form1::button(const char* name, const QString& caption, int left, int top, int width,
-                           int height) {
-    auto* control = new WrappingButton(caption, this);
-    control->setObjectName(QString::fromLatin1(name));
+QPushButton* Form1::button(const QString& name, const QString& caption, int left, int top,
+                           int width, int height) {
+    auto* control = twips::control<WrappingButton>(this, name, left, top, width, height, caption);
     control->setAutoDefault(false);
-    twips::place(control, left, top, width, height);
     return control;
 }
 
 void Form1::buildMenus() {
+    using namespace search;
     mnuSearch_ = new QMenu(QStringLiteral("Поиск"), this);
     mnuSearch_->setObjectName(QStringLiteral("mnuSearch"));
-    const MenuTarget engines[] = {
-        {"mnuGoogle", QStringLiteral("Google"), QStringLiteral("Form2")},
-        {"mnuAport", QStringLiteral("Aport"), QStringLiteral("frmAS")},
-        {"mnuYandex", QStringLiteral("Яndex"), QStringLiteral("frmYS")},
-        {"mnuRambler", QStringLiteral("R@mbler"), QStringLiteral("frmRS")},
-        {"mnuRedTram", QStringLiteral("RedTram"), QStringLiteral("frmRTS")},
-        {"mnuMail", QStringLiteral("Mail.ru"), QStringLiteral("frmMS")},
-        {"mnuMSN", QStringLiteral("MSN"), QString()},
-    };
-    for (const MenuTarget& engine : engines) {
-        QAction* item = mnuSearch_->addAction(engine.caption);
-        item->setObjectName(QString::fromLatin1(engine.objectName));
-        const QString window = engine.window;
-        item->setEnabled(!window.isEmpty() && registry().knows(window));
-        connect(item, &QAction::triggered, this, [window] { registry().show(window); });
-    }
+    addItems(mnuSearch_, this,
+             {
+                 {QStringLiteral("mnuGoogle"), QStringLiteral("Google"), showing<Form2>()},
+                 {QStringLiteral("mnuAport"), QStringLiteral("Aport"), showing<frmAS>()},
+                 {QStringLiteral("mnuYandex"), QStringLiteral("Яndex"), showing<frmYS>()},
+                 {QStringLiteral("mnuRambler"), QStringLiteral("R@mbler"), showing<frmRS>()},
+                 {QStringLiteral("mnuRedTram"), QStringLiteral("RedTram"), showing<frmRTS>()},
+                 {QStringLiteral("mnuMail"), QStringLiteral("Mail.ru"), showing<frmMS>()},
+                 {QStringLiteral("mnuMSN"), QStringLiteral("MSN"), {}},
+             });
 
     mnuAdditions_ = new QMenu(QStringLiteral("Дополнения"), this);
     mnuAdditions_->setObjectName(QStringLiteral("mnuAdditions"));
-    QAction* ping = mnuAdditions_->addAction(QStringLiteral("Пинг"));
-    ping->setObjectName(QStringLiteral("mnuPing"));
-    QAction* whois = mnuAdditions_->addAction(QStringLiteral("WhoIs"));
-    whois->setObjectName(QStringLiteral("mnuWhoIs"));
-    for (const auto& [item, window] : {std::pair{ping, QStringLiteral("frmPing")},
-                                       std::pair{whois, QStringLiteral("frmWhoIs")}}) {
-        item->setEnabled(registry().knows(window));
-        connect(item, &QAction::triggered, this, [window] { registry().show(window); });
-    }
+    addItems(mnuAdditions_, this,
+             {
+                 {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
+                 {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), {}},
+             });
 
     QMenu* sizes = mnuAdditions_->addMenu(QStringLiteral("Размер текста"));
     sizes->setObjectName(QStringLiteral("mnuTextSize"));
@@ -257,31 +305,23 @@ void Form1::buildMenus() {
 
     QMenu* launch = mnuAdditions_->addMenu(QStringLiteral("Запуск"));
     launch->setObjectName(QStringLiteral("mnuLaunch"));
-    for (const QString& messenger : {QStringLiteral("ICQ"), QStringLiteral("Miranda"),
-                                     QStringLiteral("m@gent"), QStringLiteral("Odigo")}) {
-        QAction* item = launch->addAction(messenger);
-        // The launch panel's start commands; the panel is loaded hidden when needed.
-        connect(item, &QAction::triggered, this, [messenger] {
-            if (Window* panel = registry().get(QStringLiteral("StartToolbar")))
-                QMetaObject::invokeMethod(panel, "launchMessenger", Qt::DirectConnection,
-                                          Q_ARG(QString, messenger));
-        });
-    }
-    connect(launch, &QMenu::aboutToShow, launch, [launch] {
-        Window* panel = registry().get(QStringLiteral("StartToolbar"));
-        const bool canLaunch =
-            panel != nullptr && panel->metaObject()->indexOfMethod("launchMessenger(QString)") >= 0;
-        for (QAction* item : launch->actions())
-            item->setEnabled(canLaunch);
-    });
+    using pagetools::StartToolbar;
+    addItems(launch, this,
+             {
+                 {QStringLiteral("mnuICQ"), QStringLiteral("ICQ"),
+                  launching(&StartToolbar::Command17_Click)},
+                 {QStringLiteral("mnuMiranda"), QStringLiteral("Miranda"),
+                  launching(&StartToolbar::command19_Click)},
+                 {QStringLiteral("mnuMAgent"), QStringLiteral("m@gent"),
+                  launching(&StartToolbar::command18_Click)},
+                 {QStringLiteral("mnuOdigo"), QStringLiteral("Odigo"),
+                  launching(&StartToolbar::command20_Click)},
+             });
 }
 
 void Form1::load() {
     // Until the user has answered the About window once, every browser window shows it.
-    if (registry().knows(QStringLiteral("frmAbout")) &&
-        !services().settings->GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"),
-                                      false))
-        registry().show(QStringLiteral("frmAbout"));
+    frmAbout::showUnlessAnswered();
 }
 
 void Form1::unload() {
@@ -318,7 +358,8 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::KeyPress || widget == nullptr || widget->window() != this)
         return BrowserWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     bool handled = false;
@@ -351,15 +392,12 @@ void Form1::forward() {
 
 void Form1::addToFavorites() {
     const QString entry = VMB->LocationName() + QStringLiteral(" - ") + VMB->LocationURL();
-    Window* favorites = registry().show(QStringLiteral("frmFavor"));
-    if (favorites != nullptr)
-        QMetaObject::invokeMethod(favorites, "AddFromBrowser", Qt::DirectConnection,
-                                  Q_ARG(QString, entry));
+    registry().show<frmFavor>()->AddFromBrowser(entry);
 }
 
 void Form1::openSecondaryWindow() {
     auto* window = registry().createSecondary<Form1>();
-    window->setObjectName(QStringLiteral("Form1"));
+    window->setObjectName(WindowRegistry::nameOf<Form1>());
     window->show();
     window->setWindowTitle(config::SecondaryWindowCaption);
 }
@@ -392,11 +430,10 @@ void Form1::showProgress() {
 void Form1::onNavigateComplete() {
     const QString location = hideSignInPasswords(VMB->LocationURL());
     CboAdress->setEditText(location);
-    appendJournalLine(location);
+    Q_EMIT NavigationCompleted(location);
 }
 
-void Form1::onNewWindow(bool* cancel) {
-    *cancel = true;
+void Form1::onNewWindow() {
     Label2->show();
     Image1->show();
 }
@@ -418,35 +455,31 @@ void Form1::onNavigateError() {
                                 DialogIcon::Critical);
 }
 
-void Form1::dock(const QString& panel, const QStringList& hideBefore,
-                 const QStringList& hideAfter) {
-    WindowRegistry& windows = registry();
-    for (const QString& other : hideBefore)
-        windows.hide(other);
-    Window* shown = windows.show(panel);
-    if (shown != nullptr)
-        shown->move(0, frameGeometry().top());
-    for (const QString& other : hideAfter)
-        windows.hide(other);
+void Form1::placeDocked(Window* panel) {
+    panel->move(0, frameGeometry().top());
     BrowserWindow* main = findMainWindow();
     const bool mainNormal = main != nullptr && !main->isMinimized() && !main->isMaximized();
-    if (shown != nullptr && mainNormal)
-        move(shown->frameGeometry().width(), frameGeometry().top());
+    if (mainNormal)
+        move(panel->frameGeometry().width(), frameGeometry().top());
 }
 
 void Form1::dockSearchPanel() {
-    dock(QStringLiteral("SearchToolbar"),
-         {QStringLiteral("AddToolbar"), QStringLiteral("StartToolbar")}, {});
+    registry().hide<pagetools::AddToolbar>();
+    registry().hide<pagetools::StartToolbar>();
+    placeDocked(registry().show<search::SearchToolbar>());
 }
 
 void Form1::dockAddonsPanel() {
-    dock(QStringLiteral("AddToolbar"), {},
-         {QStringLiteral("SearchToolbar"), QStringLiteral("StartToolbar")});
+    Window* panel = registry().show<pagetools::AddToolbar>();
+    registry().hide<search::SearchToolbar>();
+    registry().hide<pagetools::StartToolbar>();
+    placeDocked(panel);
 }
 
 void Form1::dockLaunchPanel() {
-    dock(QStringLiteral("StartToolbar"),
-         {QStringLiteral("SearchToolbar"), QStringLiteral("AddToolbar")}, {});
+    registry().hide<search::SearchToolbar>();
+    registry().hide<pagetools::AddToolbar>();
+    placeDocked(registry().show<pagetools::StartToolbar>());
 }
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainWindow.h"
+#include "app/BrowserWindow.h"
 #include "shell/AddressList.h"
 #include "shell/LayoutRule.h"
 #include "shell/ProgressRule.h"
@@ -18,8 +18,8 @@ class QPushButton;
 namespace velmora {
 
 // The browser window: a toolbar, the address box, a second row of small buttons, the side
-// panel buttons on its left edge and the web view VMB. The main window is the default instance
-// ("Form1" in the registry); "Новая страница" opens further ones.
+// panel buttons on its left edge and the web view VMB. The main window is the default instance;
+// "Новая страница" opens further ones.
 class Form1 final : public BrowserWindow {
     Q_OBJECT
 public:
@@ -27,7 +27,6 @@ public:
     ~Form1() override;
 
     WebView* webView() const override { return VMB; }
-    void load() override;
 
     // The menus a right click on the window's own surface pops up, in order.
     static QStringList menusForRightClick(Qt::KeyboardModifiers modifiers);
@@ -52,21 +51,24 @@ public:
     const ProgressBarState& progress() const { return progress_; }
 
 protected:
+    void load() override;
     void unload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPushButton* button(const char* name, const QString& caption, int left, int top, int width,
+    QPushButton* button(const QString& name, const QString& caption, int left, int top, int width,
                         int height);
     void buildMenus();
     void showProgress();
     void onNavigateComplete();
-    void onNewWindow(bool* cancel);
+    void onNewWindow();
     void onWindowClosing(bool* cancel);
     void onNavigateError();
-    void dock(const QString& panel, const QStringList& hideBefore, const QStringList& hideAfter);
+    // Places a shown side panel at the screen's left, level with this window, and this window
+    // beside it.
+    void placeDocked(Window* panel);
 
     WebView* VMB = nullptr;
     QComboBox* CboAdress = nullptr;

@@ -3,14 +3,16 @@
 #include "app/WindowRegistry.h"
 #include "shell/Form1.h"
 #include "shell/UR.h"
+#include "shell/frmAbout.h"
 #include "shell/frmUsers.h"
 
 namespace velmora {
 
 void registerShellWindows(WindowRegistry& windows) {
-    windows.registerWindow<Form1>();
+    windows.registerMainWindow<Form1>();
     windows.registerWindow<frmUsers>();
     windows.registerWindow<UR>();
+    windows.registerWindow<frmAbout>();
 }
 
 } // namespace velmora

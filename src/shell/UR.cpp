@@ -3,6 +3,7 @@
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "shell/frmUsers.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -15,31 +16,23 @@ UR::UR() {
     setWindowTitle(QStringLiteral("Регистрация пользователя"));
     twips::resize(this, 4110, 2640);
 
-    auto* Label1 = new QLabel(QStringLiteral("Ваше имя"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    twips::place(Label1, 120, 60, 3870, 255);
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    twips::place(Text1, 120, 315, 3870, 315);
-    auto* Label2 = new QLabel(QStringLiteral("Ваша стартовая страница"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    twips::place(Label2, 120, 660, 3870, 255);
-    Text2 = new QLineEdit(this);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    twips::place(Text2, 120, 915, 3870, 315);
+    twips::control<QLabel>(this, QStringLiteral("Label1"), 120, 60, 3870, 255,
+                           QStringLiteral("Ваше имя"));
+    Text1 = twips::control<QLineEdit>(this, QStringLiteral("Text1"), 120, 315, 3870, 315);
+    twips::control<QLabel>(this, QStringLiteral("Label2"), 120, 660, 3870, 255,
+                           QStringLiteral("Ваша стартовая страница"));
+    Text2 = twips::control<QLineEdit>(this, QStringLiteral("Text2"), 120, 915, 3870, 315);
 
     int top = 1290;
     for (int slot = 1; slot <= 3; ++slot) {
-        auto* button =
-            new QPushButton(QStringLiteral("Зарегистрировать под номером %1").arg(slot), this);
-        button->setObjectName(QStringLiteral("UserControl1%1").arg(slot));
-        twips::place(button, 120, top, 3870, 300);
+        auto* button = twips::control<QPushButton>(
+            this, QStringLiteral("UserControl1%1").arg(slot), 120, top, 3870, 300,
+            QStringLiteral("Зарегистрировать под номером %1").arg(slot));
         connect(button, &QPushButton::clicked, this, [this, slot] { registerSlot(slot); });
         top += 330;
     }
-    auto* command2 = new QPushButton(QStringLiteral("Отмена"), this);
-    command2->setObjectName(QStringLiteral("command2"));
-    twips::place(command2, 120, top, 3870, 300);
+    auto* command2 = twips::control<QPushButton>(this, QStringLiteral("command2"), 120, top, 3870,
+                                                 300, QStringLiteral("Отмена"));
     connect(command2, &QPushButton::clicked, this, &UR::cancel);
 }
 
@@ -52,7 +45,7 @@ void UR::registerSlot(int slot) {
 }
 
 void UR::cancel() {
-    registry().show(QStringLiteral("frmUsers"));
+    registry().show<frmUsers>();
     hide();
 }
 

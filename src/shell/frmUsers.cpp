@@ -6,6 +6,7 @@
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "shell/UR.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -29,21 +30,19 @@ frmUsers::frmUsers() {
     nameFont.setBold(true);
     nameFont.setItalic(true);
     for (int slot = 0; slot < 3; ++slot) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QStringLiteral("Label%1").arg(slot + 1));
+        auto* label = twips::control<QLabel>(this, QStringLiteral("Label%1").arg(slot + 1), 120,
+                                             60 + slot * 780, 7230, 660);
         label->setFont(nameFont);
         label->setAlignment(Qt::AlignCenter);
         label->setCursor(Qt::PointingHandCursor);
         label->installEventFilter(this);
-        twips::place(label, 120, 60 + slot * 780, 7230, 660);
         labels_[size_t(slot)] = label;
     }
     for (int line = 0; line < 2; ++line) {
-        auto* separator = new QFrame(this);
-        separator->setObjectName(QStringLiteral("Line%1").arg(line + 1));
+        auto* separator = twips::control<QFrame>(this, QStringLiteral("Line%1").arg(line + 1), 120,
+                                                 765 + line * 780, 7230, 30);
         separator->setFrameShape(QFrame::HLine);
         separator->setFrameShadow(QFrame::Sunken);
-        twips::place(separator, 120, 765 + line * 780, 7230, 30);
     }
     struct ButtonRow {
         const char* name;
@@ -57,9 +56,8 @@ frmUsers::frmUsers() {
     };
     int top = 2460;
     for (const ButtonRow& row : buttons) {
-        auto* button = new QPushButton(row.caption, this);
-        button->setObjectName(QString::fromLatin1(row.name));
-        twips::place(button, 0, top, 7470, 600);
+        auto* button = twips::control<QPushButton>(this, QString::fromLatin1(row.name), 0, top,
+                                                   7470, 600, row.caption);
         connect(button, &QPushButton::clicked, this, row.action);
         top += 660;
     }
@@ -109,7 +107,7 @@ void frmUsers::openProfile(int slot) {
 }
 
 void frmUsers::registerProfile() {
-    registry().show(QStringLiteral("UR"));
+    registry().show<UR>();
     hide();
 }
 

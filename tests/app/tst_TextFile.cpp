@@ -1,4 +1,5 @@
 #include "app/TextFile.h"
+#include "support/Warnings.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -11,6 +12,8 @@ class TextFileTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void appendWritesUtf8WithCrLf() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.txt"));

@@ -1,4 +1,5 @@
 #include "history/FavoritesText.h"
+#include "support/Warnings.h"
 
 #include <QtTest>
 
@@ -11,6 +12,8 @@ class FavoritesTextTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void buildsCountLineAndBars() {
         QCOMPARE(favorites::buildText({u"A - a"_qs, u"Б - б"_qs}), u"2\r\nA - a|Б - б|"_qs);
         QCOMPARE(favorites::buildText({}), u"0\r\n"_qs);

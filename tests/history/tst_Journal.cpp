@@ -4,6 +4,7 @@
 #include "history/frmLib.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -34,6 +35,7 @@ class JournalTest : public QObject {
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env = std::make_unique<TestEnvironment>();
         FakeBrowserWindow::registerAsMainWindow();
     }
@@ -49,6 +51,20 @@ private Q_SLOTS:
                               QStringLiteral("http://a.test/")}));
         QCOMPARE(journal->findChild<QComboBox*>(QStringLiteral("cboHref"))->currentText(),
                  QStringLiteral("Ссылки"));
+    }
+
+    void goTakesWhatWasTypedNotALongerJournalLine() {
+        QVERIFY(appendJournalLine(QStringLiteral("http://ya.ru/search?text=old")));
+        auto* journal = registry().show<frmLib>();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        box->setEditText(QString());
+        // Typed as a user does, into the focused box of the active window.
+        QApplication::setActiveWindow(journal);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("http://ya.ru"));
+        QCOMPARE(box->currentText(), QStringLiteral("http://ya.ru"));
+        press(journal, "UserControl11");
+        QCOMPARE(mainView()->navigated, QStringList{QStringLiteral("http://ya.ru")});
     }
 
     void missingJournalLeavesTheListEmpty() {

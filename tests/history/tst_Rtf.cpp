@@ -1,25 +1,18 @@
 #include "history/RtfReader.h"
 #include "history/RtfWriter.h"
+#include "support/TestData.h"
+#include "support/Warnings.h"
 
 #include <QtTest>
 
 using namespace velmora;
 
-// What the Windows rich-text control of a Russian system saves for "3", CR LF and three
-// entries, two of them Cyrillic, ending with the NUL it sometimes leaves behind.
-static const QByteArray WindowsControlFile(
-    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 MS Sans "
-    "Serif;}}\r\n"
-    "\\viewkind4\\uc1\\pard\\f0\\fs17 3\\par\r\n"
-    "\\'cd\\'ee\\'e2\\'ee\\'f1\\'f2\\'e8 - http://news.ru/|Yandex - "
-    "http://www.yandex.ru/|\\'cf\\'ee\\'f7\\'f2\\'e0 - http://mail.ru/|\\par\r\n"
-    "}\r\n\0",
-    280);
-
 class RtfTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void writesWhatTheWindowsControlWrites() {
         QCOMPARE(rtf::fromPlainText(u"Пр\r\nx{\\}"),
                  QByteArray("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil"
@@ -61,7 +54,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QString>("expected");
         QTest::newRow("windows control, cyrillic")
-            << WindowsControlFile
+            << test::readData(QStringLiteral("windows-control.rtf"))
             << u"3\r\nНовости - http://news.ru/|Yandex - http://www.yandex.ru/|Почта - "
                "http://mail.ru/|\r\n"_qs;
         QTest::newRow("wordpad, generator and cyrillic font name")
@@ -102,6 +95,11 @@ private Q_SLOTS:
             << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'b9}") << u"ą"_qs;
         QTest::newRow("double-byte code page")
             << QByteArray("{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0}") << u"中"_qs;
+        QTest::newRow("raw double-byte font name ending in a brace")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 \x83\x7d;}}\\f0 ok}")
+            << u"ok"_qs;
+        QTest::newRow("raw double-byte fallback of a unicode character")
+            << QByteArray("{\\rtf1\\ansi\\ansicpg932\\u26085 \x93\xfa!}") << u"日!"_qs;
         QTest::newRow("nothing after the document") << QByteArray("{\\rtf1 a}garbage}") << u"a"_qs;
         QTest::newRow("cut short") << QByteArray("{\\rtf1 ab{\\b c\\'e") << u"abc"_qs;
     }
@@ -109,6 +107,63 @@ private Q_SLOTS:
         QFETCH(QByteArray, rtf);
         QFETCH(QString, expected);
         QCOMPARE(rtf::toPlainText(rtf), expected);
+    }
+
+    // A font's charset names its code page, whatever the document's own; the default charset
+    // (1) and a font without one take the document's.
+    void readsEachFontInItsCharset_data() {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0 Western") << QByteArray("\\fcharset0") << QByteArray("\\'e9") << u"é"_qs;
+        QTest::newRow("161 Greek") << QByteArray("\\fcharset161") << QByteArray("\\'e1") << u"α"_qs;
+        QTest::newRow("162 Turkish")
+            << QByteArray("\\fcharset162") << QByteArray("\\'fd") << u"ı"_qs;
+        QTest::newRow("177 Hebrew")
+            << QByteArray("\\fcharset177") << QByteArray("\\'f9") << u"ש"_qs;
+        QTest::newRow("178 Arabic")
+            << QByteArray("\\fcharset178") << QByteArray("\\'c7") << u"ا"_qs;
+        QTest::newRow("186 Baltic")
+            << QByteArray("\\fcharset186") << QByteArray("\\'e8") << u"č"_qs;
+        QTest::newRow("204 Cyrillic")
+            << QByteArray("\\fcharset204") << QByteArray("\\'e6") << u"ж"_qs;
+        QTest::newRow("238 Central European")
+            << QByteArray("\\fcharset238") << QByteArray("\\'b9") << u"ą"_qs;
+        QTest::newRow("128 Shift_JIS")
+            << QByteArray("\\fcharset128") << QByteArray("\\'93\\'fa") << u"日"_qs;
+        QTest::newRow("134 GBK") << QByteArray("\\fcharset134") << QByteArray("\\'d6\\'d0")
+                                 << u"中"_qs;
+        QTest::newRow("136 Big5") << QByteArray("\\fcharset136") << QByteArray("\\'a4\\'a4")
+                                  << u"中"_qs;
+        QTest::newRow("1 default") << QByteArray("\\fcharset1") << QByteArray("\\'e6") << u"ж"_qs;
+        QTest::newRow("none") << QByteArray() << QByteArray("\\'e6") << u"ж"_qs;
+    }
+    void readsEachFontInItsCharset() {
+        QFETCH(QByteArray, charset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const QByteArray document = "{\\rtf1\\ansi\\ansicpg1251\\deff1{\\fonttbl{\\f1" + charset +
+                                    " Font;}}\\f1 " + bytes + "\\f0 \\'e6}";
+        QCOMPARE(rtf::toPlainText(document), expected + u"ж"_qs);
+    }
+
+    // Documents of other editors (tests/data/rtf/NAME.rtf), each beside the text a person
+    // reads in it (NAME.txt, UTF-8).
+    void readsDocumentsOfOtherEditors_data() {
+        QTest::addColumn<QString>("path");
+        const QDir folder(qEnvironmentVariable("VELMORA_TEST_DATA") + u"/rtf"_qs);
+        const QStringList names = folder.entryList({u"*.rtf"_qs}, QDir::Files, QDir::Name);
+        QVERIFY2(!names.isEmpty(), qPrintable(folder.path()));
+        for (const QString& name : names)
+            QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    }
+    void readsDocumentsOfOtherEditors() {
+        QFETCH(QString, path);
+        QFile rtfFile(path);
+        QFile textFile(path.chopped(4) + u".txt"_qs);
+        QVERIFY(rtfFile.open(QIODevice::ReadOnly));
+        QVERIFY(textFile.open(QIODevice::ReadOnly));
+        QCOMPARE(rtf::toPlainText(rtfFile.readAll()), QString::fromUtf8(textFile.readAll()));
     }
 
     void tellsRtfFromOtherText() {

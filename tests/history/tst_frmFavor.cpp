@@ -5,7 +5,9 @@
 #include "history/RtfReader.h"
 #include "history/RtfWriter.h"
 #include "support/FakeBrowserWindow.h"
+#include "support/TestData.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -56,7 +58,10 @@ class FavoritesWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { registerHistoryWindows(registry()); }
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        registerHistoryWindows(registry());
+    }
 
     void twelveEntriesSurviveCloseAndReopen() {
         TestEnvironment env;
@@ -108,14 +113,7 @@ private Q_SLOTS:
                                 u"Yandex - http://www.yandex.ru/"_qs,
                                 u"Почта - http://mail.ru/"_qs};
         QTest::newRow("rich-text control")
-            << FileName
-            << QByteArray("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil"
-                          "\\fcharset204 MS Sans Serif;}}\r\n"
-                          "\\viewkind4\\uc1\\pard\\f0\\fs17 3\\par\r\n"
-                          "\\'cd\\'ee\\'e2\\'ee\\'f1\\'f2\\'e8 - http://news.ru/|Yandex - "
-                          "http://www.yandex.ru/|\\'cf\\'ee\\'f7\\'f2\\'e0 - "
-                          "http://mail.ru/|\\par\r\n}\r\n")
-            << three;
+            << FileName << test::readData(QStringLiteral("windows-control.rtf")) << three;
         QTest::newRow("name in other letter case, count beyond the entries")
             << u"favorites.DLX"_qs
             << QByteArray("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 "

@@ -3,6 +3,7 @@
 #include "pagetools/PagetoolsWindows.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QtTest>
 
@@ -12,7 +13,12 @@ class PanelsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerPagetoolsWindows(registry()); }
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
+    void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
+        registerPagetoolsWindows(registry());
+    }
 
     void panelsAreToolWindowsThatUndockOnClose_data() {
         QTest::addColumn<QString>("panel");

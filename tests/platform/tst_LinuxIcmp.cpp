@@ -1,22 +1,31 @@
 #include "platform/LinuxIcmp.h"
+#include "support/Warnings.h"
 
+#include <QFile>
 #include <QtTest>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <optional>
 
 using namespace velmora;
 
 namespace {
 
-constexpr quint32 Loopback = 0x7f000001;
+const QHostAddress Loopback(QHostAddress::LocalHost);
+const QHostAddress Loopback6(QHostAddress::LocalHostIPv6);
 
-EchoRequest loopbackRequest(int size) {
+EchoRequest loopbackRequest(const QHostAddress& to, int size) {
     EchoRequest request;
-    request.destination = Loopback;
+    request.destination = to;
     request.data = QByteArray(size, 'x');
     request.ttl = 64;
     request.timeoutMs = 2700;
     return request;
+}
+
+bool ipv6Loopback() {
+    QFile setting(QStringLiteral("/proc/sys/net/ipv6/conf/lo/disable_ipv6"));
+    return setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == "0";
 }
 
 } // namespace
@@ -25,27 +34,46 @@ class LinuxIcmpTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<IcmpEcho> openOrSkip() {
+    // A handle for the loopback address of the test row's family; nullptr (with the reason
+    // given to QSKIP by the caller) when there is none.
+    std::unique_ptr<IcmpEcho> openOrSkip(const QHostAddress& to, QString* skip) {
+        if (to.protocol() == QAbstractSocket::IPv6Protocol && !ipv6Loopback()) {
+            *skip = QStringLiteral("IPv6 is disabled on loopback (net.ipv6.conf.lo.disable_ipv6)");
+            return nullptr;
+        }
         QString why;
-        auto echo = LinuxIcmpService().open(&why);
+        auto echo = LinuxIcmpService().open(to.protocol(), &why);
         if (!echo)
-            qWarning("no ICMP socket: %s", qPrintable(why));
+            *skip = QStringLiteral("needs root, CAP_NET_RAW or a ping_group_range that admits "
+                                   "this user: ") +
+                    why;
         return echo;
     }
 
+    static void families() {
+        QTest::addColumn<QHostAddress>("to");
+        QTest::newRow("IPv4") << Loopback;
+        QTest::newRow("IPv6") << Loopback6;
+    }
+
 private Q_SLOTS:
-    void echoesLoopbackOneRequestAtATime() {
-        auto echo = openOrSkip();
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
+    void echoesLoopback_data() { families(); }
+    void echoesLoopback() {
+        QFETCH(QHostAddress, to);
+        QString skip;
+        auto echo = openOrSkip(to, &skip);
         if (!echo)
-            QSKIP("needs root, CAP_NET_RAW or a ping_group_range that admits this user");
+            QSKIP(qPrintable(skip));
         for (int size : {32, 128}) {
             std::optional<EchoReply> got;
-            echo->send(loopbackRequest(size), [&](const EchoReply& reply) { got = reply; });
+            echo->send(loopbackRequest(to, size), [&](const EchoReply& reply) { got = reply; });
             QVERIFY2(!got, "the answer must come from the event loop, not from send()");
             QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 3000);
             QVERIFY(got->replied);
             QCOMPARE(got->status, icmpstatus::Success);
-            QCOMPARE(got->address, Loopback);
+            QCOMPARE(got->address, to);
             QCOMPARE(got->dataSize, quint16(size));
             QCOMPARE(got->ttl, quint8(64));
             QVERIFY(got->roundTripUs >= 0 && got->roundTripUs < 1000000);
@@ -53,39 +81,73 @@ private Q_SLOTS:
         }
     }
 
-    void closingDropsThePendingRequest() {
-        auto echo = openOrSkip();
+    // Requests that wait together are each answered once, by their own reply.
+    void answersRequestsThatWaitTogether_data() { families(); }
+    void answersRequestsThatWaitTogether() {
+        QFETCH(QHostAddress, to);
+        QString skip;
+        auto echo = openOrSkip(to, &skip);
         if (!echo)
-            QSKIP("needs root, CAP_NET_RAW or a ping_group_range that admits this user");
-        bool called = false;
-        echo->send(loopbackRequest(32), [&](const EchoReply&) { called = true; });
+            QSKIP(qPrintable(skip));
+        constexpr int Together = 3;
+        QList<int> answered;
+        QList<quint16> sizes;
+        for (int i = 0; i < Together; ++i)
+            echo->send(loopbackRequest(to, 32 + i), [&, i](const EchoReply& reply) {
+                answered.append(i);
+                sizes.append(reply.dataSize);
+            });
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), Together, 3000);
+        QTest::qWait(50);
+        QCOMPARE(answered.size(), Together);
+        for (int k = 0; k < Together; ++k)
+            QCOMPARE(sizes[k], quint16(32 + answered[k]));
+        std::sort(answered.begin(), answered.end());
+        QCOMPARE(answered, QList<int>({0, 1, 2}));
+    }
+
+    void closingDropsThePendingRequests() {
+        QString skip;
+        auto echo = openOrSkip(Loopback, &skip);
+        if (!echo)
+            QSKIP(qPrintable(skip));
+        int called = 0;
+        for (int i = 0; i < 2; ++i)
+            echo->send(loopbackRequest(Loopback, 32), [&](const EchoReply&) { ++called; });
         echo.reset();
         QTest::qWait(100);
-        QVERIFY(!called);
+        QCOMPARE(called, 0);
     }
 
     void handleMayBeClosedFromItsCallback() {
-        auto echo = openOrSkip();
+        QString skip;
+        auto echo = openOrSkip(Loopback, &skip);
         if (!echo)
-            QSKIP("needs root, CAP_NET_RAW or a ping_group_range that admits this user");
-        bool called = false;
-        echo->send(loopbackRequest(32), [&](const EchoReply&) {
-            called = true;
-            echo.reset();
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(called, 3000);
+            QSKIP(qPrintable(skip));
+        int called = 0;
+        for (int i = 0; i < 2; ++i)
+            echo->send(loopbackRequest(Loopback, 32), [&](const EchoReply&) {
+                ++called;
+                echo.reset();
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(called > 0, 3000);
         QVERIFY(!echo);
         QTest::qWait(20);
+        QCOMPARE(called, 1);
     }
 
     void resolves_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<quint32>("address");
+        QTest::addColumn<QHostAddress>("address");
         QTest::addColumn<int>("error");
         QTest::newRow("dotted") << QStringLiteral("127.0.0.1") << true << Loopback << 0;
         QTest::newRow("hosts file") << QStringLiteral("localhost") << true << Loopback << 0;
-        QTest::newRow("empty") << QString() << false << 0U << resolvererror::HostNotFound;
+        QTest::newRow("IPv6") << QStringLiteral("::1") << true << Loopback6 << 0;
+        QTest::newRow("IPv6 long form") << QStringLiteral("2001:DB8:0:0:0:0:0:7") << true
+                                        << QHostAddress(QStringLiteral("2001:db8::7")) << 0;
+        QTest::newRow("empty") << QString() << false << QHostAddress()
+                               << resolvererror::HostNotFound;
     }
 
     void resolves() {
@@ -111,25 +173,45 @@ private Q_SLOTS:
     }
 
     void icmpErrorsMapToStatusNumbers_data() {
+        QTest::addColumn<bool>("v6");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("code");
         QTest::addColumn<quint32>("status");
-        QTest::newRow("ttl in transit") << ICMP_TIME_EXCEEDED << ICMP_EXC_TTL << 11013U;
-        QTest::newRow("reassembly") << ICMP_TIME_EXCEEDED << ICMP_EXC_FRAGTIME << 11014U;
-        QTest::newRow("net") << ICMP_DEST_UNREACH << ICMP_NET_UNREACH << 11002U;
-        QTest::newRow("host") << ICMP_DEST_UNREACH << ICMP_HOST_UNREACH << 11003U;
-        QTest::newRow("host prohibited") << ICMP_DEST_UNREACH << ICMP_HOST_ANO << 11003U;
-        QTest::newRow("protocol") << ICMP_DEST_UNREACH << ICMP_PROT_UNREACH << 11004U;
-        QTest::newRow("port") << ICMP_DEST_UNREACH << ICMP_PORT_UNREACH << 11005U;
-        QTest::newRow("fragmentation") << ICMP_DEST_UNREACH << ICMP_FRAG_NEEDED << 11009U;
-        QTest::newRow("parameter") << ICMP_PARAMETERPROB << 0 << 11015U;
-        QTest::newRow("quench") << ICMP_SOURCE_QUENCH << 0 << 11016U;
+        QTest::newRow("ttl in transit") << false << ICMP_TIME_EXCEEDED << ICMP_EXC_TTL << 11013U;
+        QTest::newRow("reassembly") << false << ICMP_TIME_EXCEEDED << ICMP_EXC_FRAGTIME << 11014U;
+        QTest::newRow("net") << false << ICMP_DEST_UNREACH << ICMP_NET_UNREACH << 11002U;
+        QTest::newRow("host") << false << ICMP_DEST_UNREACH << ICMP_HOST_UNREACH << 11003U;
+        QTest::newRow("host prohibited") << false << ICMP_DEST_UNREACH << ICMP_HOST_ANO << 11003U;
+        QTest::newRow("protocol") << false << ICMP_DEST_UNREACH << ICMP_PROT_UNREACH << 11004U;
+        QTest::newRow("port") << false << ICMP_DEST_UNREACH << ICMP_PORT_UNREACH << 11005U;
+        QTest::newRow("fragmentation") << false << ICMP_DEST_UNREACH << ICMP_FRAG_NEEDED << 11009U;
+        QTest::newRow("parameter") << false << ICMP_PARAMETERPROB << 0 << 11015U;
+        QTest::newRow("quench") << false << ICMP_SOURCE_QUENCH << 0 << 11016U;
+        QTest::newRow("v6 hop limit")
+            << true << int(ICMP6_TIME_EXCEEDED) << int(ICMP6_TIME_EXCEED_TRANSIT) << 11013U;
+        QTest::newRow("v6 reassembly")
+            << true << int(ICMP6_TIME_EXCEEDED) << int(ICMP6_TIME_EXCEED_REASSEMBLY) << 11014U;
+        QTest::newRow("v6 no route")
+            << true << int(ICMP6_DST_UNREACH) << int(ICMP6_DST_UNREACH_NOROUTE) << 11002U;
+        QTest::newRow("v6 reject route") << true << int(ICMP6_DST_UNREACH) << 6 << 11002U;
+        QTest::newRow("v6 prohibited")
+            << true << int(ICMP6_DST_UNREACH) << int(ICMP6_DST_UNREACH_ADMIN) << 11003U;
+        QTest::newRow("v6 address")
+            << true << int(ICMP6_DST_UNREACH) << int(ICMP6_DST_UNREACH_ADDR) << 11003U;
+        QTest::newRow("v6 port") << true << int(ICMP6_DST_UNREACH) << int(ICMP6_DST_UNREACH_NOPORT)
+                                 << 11005U;
+        QTest::newRow("v6 too big") << true << int(ICMP6_PACKET_TOO_BIG) << 0 << 11009U;
+        QTest::newRow("v6 next header")
+            << true << int(ICMP6_PARAM_PROB) << int(ICMP6_PARAMPROB_NEXTHEADER) << 11004U;
+        QTest::newRow("v6 header field")
+            << true << int(ICMP6_PARAM_PROB) << int(ICMP6_PARAMPROB_HEADER) << 11015U;
     }
 
     void icmpErrorsMapToStatusNumbers() {
+        QFETCH(bool, v6);
         QFETCH(int, type);
         QFETCH(int, code);
-        QTEST(statusForIcmpError(type, code), "status");
+        QTEST(v6 ? statusForIcmp6Error(type, code) : statusForIcmpError(type, code), "status");
     }
 };
 

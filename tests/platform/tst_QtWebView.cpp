@@ -1,6 +1,8 @@
 #include "platform/QtWebView.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Wait.h"
+#include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
 
 #include <QLabel>
@@ -13,7 +15,9 @@
 
 using namespace velmora;
 using velmora::test::LoopbackHttpServer;
+using velmora::test::runEventsFor;
 using velmora::test::ScriptedDialogs;
+using velmora::test::waitUntil;
 
 // Records the web view's events as text, in order.
 class EventLog : public QObject {
@@ -24,16 +28,14 @@ public:
                 [this] { events << QStringLiteral("Complete"); });
         connect(view, &WebView::NavigateComplete2, this,
                 [this](const QString& url) { events << QStringLiteral("Nav:") + url; });
-        connect(view, &WebView::NewWindow2, this, [this](bool* cancel) {
-            events << QStringLiteral("NewWindow");
-            *cancel = true;
-        });
+        connect(view, &WebView::NewWindow2, this,
+                [this] { events << QStringLiteral("NewWindow"); });
         connect(view, &WebView::WindowClosing, this, [this](bool, bool* cancel) {
             events << QStringLiteral("Closing");
             *cancel = true;
         });
         connect(view, &WebView::NavigateError, this,
-                [this](const QString& url, const QString&, int status, bool*) {
+                [this](const QString& url, const QString&, int status) {
                     events << QStringLiteral("Error:%1:%2").arg(url).arg(status);
                 });
         connect(view, &WebView::ProgressChange, this,
@@ -57,33 +59,25 @@ class QtWebViewTest : public QObject {
 
     bool waitLoaded(int timeout = 10000) {
         QSignalSpy finished(view->engineView()->page(), &QWebEnginePage::loadFinished);
-        return finished.wait(timeout);
+        return waitUntil([&] { return !finished.isEmpty(); }, timeout);
     }
 
     // Waits until the log holds an event starting with the prefix.
     bool waitFor(const QString& prefix, int timeout = 10000) {
-        return QTest::qWaitFor([&] { return !log->matching(prefix).isEmpty(); }, timeout);
+        return waitUntil([&] { return !log->matching(prefix).isEmpty(); }, timeout);
     }
 
 private Q_SLOTS:
     void initTestCase() {
+        test::failOnUnexpectedWarnings();
         QVERIFY(server.start());
-        server.page(QStringLiteral("/a"), "<html><head><title>Страница А</title></head>"
-                                          "<body><a id=h href='#part'>x</a></body></html>");
-        server.page(QStringLiteral("/b"),
-                    "<html><head><title>B</title></head><body>b</body></html>");
-        server.page(QStringLiteral("/popup"),
-                    "<html><body><script>window.open('/b');</script></body></html>");
-        server.page(QStringLiteral("/close"),
-                    "<html><body><script>setTimeout(function(){window.close();},50);</script>"
-                    "</body></html>");
-        server.page(QStringLiteral("/alert"), "<html><body><script>alert('привет');document.title="
-                                              "confirm('да?')?'yes':'no';</script></body></html>");
+        server.pagesFromTestData();
         server.page(QStringLiteral("/missing"), "<html><body>нет</body></html>", 404);
         profile = new QWebEngineProfile(qApp);
     }
 
     void init() {
+        test::failOnUnexpectedWarnings();
         dialogs = std::make_shared<ScriptedDialogs>();
         holder = std::make_unique<QWidget>();
         view =
@@ -116,6 +110,35 @@ private Q_SLOTS:
         QCOMPARE(view->LocationURL(), QStringLiteral("http://localhost:%1/b").arg(server.port()));
     }
 
+    void addressesWithASchemeStayAsTheyAre_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("https") << QStringLiteral(" https://a.test/x?q=1 ")
+                               << QStringLiteral("https://a.test/x?q=1");
+        QTest::newRow("about") << QStringLiteral("about:blank") << QStringLiteral("about:blank");
+        QTest::newRow("bare host")
+            << QStringLiteral("www.yandex.ru") << QStringLiteral("http://www.yandex.ru");
+        QTest::newRow("host and port")
+            << QStringLiteral("localhost:8765/b") << QStringLiteral("http://localhost:8765/b");
+    }
+    void addressesWithASchemeStayAsTheyAre() {
+        QFETCH(QString, typed);
+        QFETCH(QString, loaded);
+        QCOMPARE(QtWebView::completeAddress(typed).toString(), loaded);
+    }
+
+    void addressWithASchemeThatCannotBeReachedIsAnErrorNotAnotherAddress() {
+        // A Wikipedia search in a language that matches no code.
+        const QString address = QStringLiteral("http://.wikipedia.org/wiki/Кот");
+        view->Navigate(address);
+        QVERIFY(waitFor(QStringLiteral("Error:")));
+        QCOMPARE(log->matching(QStringLiteral("Error:")),
+                 QStringList{QStringLiteral("Error:%1:0").arg(address)});
+        runEventsFor(100);
+        QVERIFY(!view->LocationURL().contains(QStringLiteral("http//")));
+        QCOMPARE(log->matching(QStringLiteral("Nav:")), QStringList());
+    }
+
     void refusedBackAndForwardCarryNumberAndDescription() {
         for (const WebCallResult& result : {view->GoBack(), view->GoForward()}) {
             QVERIFY(!result.ok);
@@ -137,9 +160,9 @@ private Q_SLOTS:
         QVERIFY(waitLoaded());
         view->Navigate(a);
         QVERIFY(waitLoaded());
-        QTRY_COMPARE(log->matching(QStringLiteral("Nav:")).size(), 2);
+        QVERIFY(waitUntil([&] { return log->matching(QStringLiteral("Nav:")).size() == 2; }));
         view->engineView()->page()->runJavaScript(QStringLiteral("location.hash='part'"));
-        QTRY_COMPARE(log->matching(QStringLiteral("Nav:")).size(), 3);
+        QVERIFY(waitUntil([&] { return log->matching(QStringLiteral("Nav:")).size() == 3; }));
         QCOMPARE(log->matching(QStringLiteral("Nav:")).last(),
                  QStringLiteral("Nav:") + a + QStringLiteral("#part"));
     }
@@ -171,7 +194,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         view->Navigate(address);
         QVERIFY(waitFor(QStringLiteral("Nav:")));
-        QTest::qWait(300);
+        runEventsFor(300);
         QCOMPARE(log->matching(QStringLiteral("Error:")),
                  QStringList{QStringLiteral("Error:%1:%2").arg(address).arg(status)});
         QCOMPARE(log->matching(QStringLiteral("Nav:")),
@@ -181,20 +204,30 @@ private Q_SLOTS:
     }
 
     void stoppedLoadIsNoError() {
-        server.page(QStringLiteral("/slow"), "<html><body><img src='/never'></body></html>");
-        view->Navigate(server.url(QStringLiteral("/a")));
+        // A page whose answer is held back: the load is still pending when it is stopped,
+        // and Chromium ends it with ERR_ABORTED.
+        server.page(QStringLiteral("/slow"), "<html><body>slow</body></html>");
+        server.holdBack(QStringLiteral("/slow"));
+        view->Navigate(server.url(QStringLiteral("/slow")));
+        QVERIFY(waitUntil([&] { return server.requested.contains(QStringLiteral("/slow")); }));
+        QSignalSpy finished(view->engineView()->page(), &QWebEnginePage::loadFinished);
         view->Stop();
+        QVERIFY(waitUntil([&] { return !finished.isEmpty(); }));
+        QCOMPARE(finished.first().first().toBool(), false);
+        server.release();
         view->Navigate(server.url(QStringLiteral("/b")));
         QVERIFY(waitLoaded());
-        QTest::qWait(200);
-        QVERIFY(log->matching(QStringLiteral("Error")).isEmpty());
+        runEventsFor(100);
+        QCOMPARE(log->matching(QStringLiteral("Error")), QStringList());
+        QCOMPARE(log->matching(QStringLiteral("Nav:")),
+                 QStringList{QStringLiteral("Nav:") + server.url(QStringLiteral("/b"))});
     }
 
     void javaScriptBoxesUseTheProgramsDialogs() {
         dialogs->messageAnswers.enqueue(DialogAnswer::Ok); // alert
         dialogs->messageAnswers.enqueue(DialogAnswer::Ok); // confirm
         view->Navigate(server.url(QStringLiteral("/alert")));
-        QTRY_COMPARE_WITH_TIMEOUT(view->LocationName(), QStringLiteral("yes"), 10000);
+        QVERIFY(waitUntil([&] { return view->LocationName() == u"yes"; }));
         QCOMPARE(dialogs->shown.size(), 2);
         QCOMPARE(dialogs->shown.first().text, QStringLiteral("привет"));
     }
@@ -219,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
         ::kill(pid_t(pid), SIGKILL);
         auto* notice = view->findChild<QWidget*>(QStringLiteral("CrashNotice"));
-        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QVERIFY(waitUntil([&] { return notice->isVisible(); }));
         view->Navigate(server.url(QStringLiteral("/b")));
         QVERIFY(waitLoaded());
         QCOMPARE(view->LocationName(), QStringLiteral("B"));
@@ -227,7 +260,6 @@ private Q_SLOTS:
     }
 
     void findBarCountsMatches() {
-        server.page(QStringLiteral("/find"), "<html><body>кот и кот и кот</body></html>");
         view->Navigate(server.url(QStringLiteral("/find")));
         QVERIFY(waitLoaded());
         view->ShowFind();
@@ -235,7 +267,8 @@ private Q_SLOTS:
         auto* count = view->findChild<QLabel*>(QStringLiteral("FindCount"));
         QVERIFY(text->isVisible());
         text->setText(QStringLiteral("кот"));
-        QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("1 из 3"), 5000);
+        QVERIFY(waitUntil([&] { return count->text() == u"1 из 3"; }, 5000));
+        QCOMPARE(count->text(), QStringLiteral("1 из 3"));
         QTest::keyClick(text, Qt::Key_Escape);
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("FindBar"))->isVisible());
     }

@@ -5,6 +5,7 @@
 #include "search/SearchWindows.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -72,7 +73,7 @@ void flushDeletes() {
 }
 
 Window* mainWin() {
-    return registry().find(MainWindowName);
+    return findMainWindow();
 }
 
 test::FakeWebView* mainView() {
@@ -87,9 +88,13 @@ class SearchDialogsTest : public QObject {
     std::unique_ptr<test::TestEnvironment> env_;
 
 private Q_SLOTS:
-    void initTestCase() { registerSearchWindows(registry()); }
+    void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
+        registerSearchWindows(registry());
+    }
 
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env_ = std::make_unique<test::TestEnvironment>();
         test::FakeBrowserWindow::registerAsMainWindow();
         mainWindow();
@@ -251,6 +256,31 @@ private Q_SLOTS:
         QVERIFY(registry().find(QStringLiteral("frmWPS"))->isVisible());
         QVERIFY(mainWin()->isVisible());
         QVERIFY(!panel->isVisible());
+    }
+
+    void typedLanguageIsNotCompletedFromTheList_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("start of Italiano") << QStringLiteral("Ital");
+        QTest::newRow("English in small letters") << QStringLiteral("english");
+    }
+    void typedLanguageIsNotCompletedFromTheList() {
+        QFETCH(QString, typed);
+        auto* dialog = registry().show(QStringLiteral("frmWPS"));
+        auto* languages = dialog->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        languages->setEditText(QString());
+        // Typed as a user does, into the focused box of the active window.
+        QApplication::setActiveWindow(dialog);
+        languages->setFocus();
+        QTest::keyClicks(languages, typed);
+        QCOMPARE(languages->currentText(), typed);
+        QTest::keyClick(languages, Qt::Key_Return);
+        QCOMPARE(languages->currentText(), typed);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("Text1")),
+                         QStringLiteral("Qt"));
+        dialog->findChild<QPushButton*>(QStringLiteral("UserControl11"))->click();
+        // The address is made from the exact text.
+        QCOMPARE(mainView()->navigated,
+                 QStringList{search::wikipediaAddress(typed, QStringLiteral("Qt"))});
     }
 
     void closingPanelGivesMainWindowTheLeftEdge_data() {

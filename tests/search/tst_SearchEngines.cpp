@@ -1,5 +1,6 @@
 #include "app/Config.h"
 #include "search/SearchEngines.h"
+#include "support/Warnings.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -77,6 +78,8 @@ class SearchEnginesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void builders_data() {
         QTest::addColumn<Engine>("engine");
         QTest::addColumn<QString>("typed");

@@ -1,10 +1,14 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
+#include "history/HistoryWindows.h"
 #include "platform/QtWebView.h"
+#include "shell/FirstStart.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/Wait.h"
+#include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
 
 #include <QComboBox>
@@ -14,7 +18,9 @@
 
 using namespace velmora;
 using velmora::test::LoopbackHttpServer;
+using velmora::test::runEventsFor;
 using velmora::test::TestEnvironment;
+using velmora::test::waitUntil;
 
 // The browser window on the real Qt WebEngine view, against pages served on 127.0.0.1.
 class BrowserOnWebEngineTest : public QObject {
@@ -36,20 +42,18 @@ class BrowserOnWebEngineTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
         registerShellWindows(registry());
+        registerHistoryWindows(registry());
         QVERIFY(server.start());
-        server.page(QStringLiteral("/page"), "<html><head><title>T</title></head><body>"
-                                             "<img src='/missing.png'>страница</body></html>");
-        server.page(QStringLiteral("/popup"),
-                    "<html><body><script>window.open('/page');</script></body></html>");
-        server.page(QStringLiteral("/close"),
-                    "<html><body><script>setTimeout(function(){window.close();},50);</script>"
-                    "</body></html>");
+        server.pagesFromTestData();
         profile = new QWebEngineProfile(qApp);
     }
 
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env = std::make_unique<TestEnvironment>();
+        FirstStart(env->settings()).recordAnswer(); // the About window is tested on its own
         services().webViews = [this](QWidget* parent) -> WebView* {
             return new QtWebView(parent, services().dialogs, profile, QUrl());
         };
@@ -65,19 +69,38 @@ private Q_SLOTS:
                 [&] { shown << main->progress().visible; });
         NavigateMainWindow(QStringLiteral("127.0.0.1:%1/page").arg(server.port()));
         const QString url = server.url(QStringLiteral("/page"));
-        QTRY_COMPARE_WITH_TIMEOUT(addressOf(main), url, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 10000);
+        QVERIFY(waitUntil([&] { return addressOf(main) == url; }));
+        QVERIFY(waitUntil([&] { return !bar->isVisible(); }));
         QCOMPARE(bar->value(), 100);
         QVERIFY(shown.contains(true)); // it showed while the page loaded
         QCOMPARE(journal(), url.toUtf8() + "\r\n");
         QVERIFY(env->dialogs().shown.isEmpty());
     }
 
+    void addressAndJournalComeWithTheDocumentNotWithItsPictures() {
+        // The page's picture never comes until released: the page is shown, but still loads.
+        server.holdBack(QStringLiteral("/held.png"));
+        Form1* main = openMainWindow();
+        auto* bar = main->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        const QString url = server.url(QStringLiteral("/slow-image"));
+        NavigateMainWindow(url);
+        QVERIFY(waitUntil([&] { return addressOf(main) == url; }));
+        QCOMPARE(journal(), url.toUtf8() + "\r\n");
+        QVERIFY(waitUntil([&] { return server.requested.contains(QStringLiteral("/held.png")); }));
+        runEventsFor(200);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->value() < 100);
+        server.release();
+        QVERIFY(waitUntil([&] { return !bar->isVisible(); }));
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(journal(), url.toUtf8() + "\r\n"); // the end of the load adds nothing
+    }
+
     void popUpIsRefusedWithTheNotice() {
         Form1* main = openMainWindow();
         NavigateMainWindow(server.url(QStringLiteral("/popup")));
         auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
-        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        QVERIFY(waitUntil([&] { return notice->isVisible(); }));
         QCOMPARE(registry().windows().size(), 1);
     }
 
@@ -85,9 +108,9 @@ private Q_SLOTS:
         Form1* main = openMainWindow();
         env->dialogs().messageAnswers.enqueue(DialogAnswer::No);
         NavigateMainWindow(server.url(QStringLiteral("/close")));
-        QTRY_VERIFY_WITH_TIMEOUT(!env->dialogs().shown.isEmpty(), 10000);
+        QVERIFY(waitUntil([&] { return !env->dialogs().shown.isEmpty(); }));
         QCOMPARE(env->dialogs().last().title, QStringLiteral("Kelbrin"));
-        QTest::qWait(200);
+        runEventsFor(200);
         QVERIFY(main->isVisible());
         QCOMPARE(main->webView()->LocationURL(), server.url(QStringLiteral("/close")));
     }
@@ -103,8 +126,8 @@ private Q_SLOTS:
         QFETCH(QString, address);
         Form1* main = openMainWindow();
         NavigateMainWindow(address);
-        QTRY_COMPARE_WITH_TIMEOUT(addressOf(main), address, 10000);
-        QTest::qWait(300);
+        QVERIFY(waitUntil([&] { return addressOf(main) == address; }));
+        runEventsFor(300);
         QCOMPARE(env->dialogs().shown.size(), 1);
         QCOMPARE(env->dialogs().last().title, QStringLiteral("О Ш И Б К А !!!"));
         QCOMPARE(journal(), address.toUtf8() + "\r\n");

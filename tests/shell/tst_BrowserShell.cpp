@@ -3,9 +3,12 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "history/HistoryWindows.h"
+#include "pagetools/StartToolbar.h"
+#include "shell/FirstStart.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,15 +31,6 @@ class KeepsFiles final : public Window {
 public:
     bool saved = false;
     void saveBeforeEnd() override { saved = true; }
-};
-
-// A docking panel of a given size, standing in for the side panels.
-class StandInPanel final : public Window {
-public:
-    StandInPanel() {
-        setWindowFlag(Qt::Tool);
-        twips::resize(this, 1695, 1950);
-    }
 };
 
 QPushButton* button(QWidget* window, const char* name) {
@@ -63,16 +57,18 @@ class BrowserShellTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        velmora::test::failOnUnexpectedWarnings();
         registerShellWindows(registry());
         registerHistoryWindows(registry());
         registry().registerWindow(QStringLiteral("KeepsFiles"),
                                   [] { return std::make_unique<KeepsFiles>(); });
-        for (const char* panel : {"SearchToolbar", "AddToolbar", "StartToolbar"})
-            registry().registerWindow(QString::fromLatin1(panel),
-                                      [] { return std::make_unique<StandInPanel>(); });
     }
 
-    void init() { env = std::make_unique<TestEnvironment>(); }
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        env = std::make_unique<TestEnvironment>();
+        FirstStart(env->settings()).recordAnswer(); // the About window is tested on its own
+    }
     void cleanup() { env.reset(); }
 
     void chooserOnEmptyStoreOpensDefaultAddress_data() {
@@ -321,6 +317,85 @@ private Q_SLOTS:
         QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("hub.test")});
     }
 
+    void popUpMenusKeepTheirOwnKeys() {
+        auto* main = static_cast<Form1*>(mainWindow());
+        main->show();
+        QMenu* menu = main->searchMenu();
+        menu->popup(main->mapToGlobal(QPoint(20, 200)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QVERIFY(!menu->isVisible());
+        menu->popup(main->mapToGlobal(QPoint(20, 200)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(!menu->isVisible());
+        // Enter chose the menu's first item, Google's dialog; Esc only closed the menu.
+        Window* google = registry().find(QStringLiteral("Form2"));
+        QVERIFY(google && google->isVisible());
+        QCOMPARE(viewOf(main)->calls, QStringList());
+    }
+
+    void addressBoxKeepsWhatWasTyped() {
+        env->writeFile(QStringLiteral("fdb.txt"), "http://ya.ru/search?text=old\r\n");
+        BrowserWindow* main = mainWindow();
+        main->show();
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        address->setEditText(QString());
+        // Typed as a user does, into the focused box of the active window.
+        QApplication::setActiveWindow(main);
+        address->setFocus();
+        QTest::keyClicks(address, QStringLiteral("http://ya.ru"));
+        QCOMPARE(address->count(), 1);
+        QCOMPARE(address->currentText(), QStringLiteral("http://ya.ru"));
+        QTest::keyClick(address, Qt::Key_Return);
+        QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("http://ya.ru")});
+    }
+
+    void launchItemsRunTheLaunchPanelsProcedures() {
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"),
+                                    QStringLiteral("/opt/icq/icq"));
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("mAgent"),
+                                    QStringLiteral(""));
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("Miranda"),
+                                    QStringLiteral("/opt/miranda/miranda32"));
+        auto* main = static_cast<Form1*>(mainWindow());
+        auto* launch = main->addonsMenu()->findChild<QMenu*>(QStringLiteral("mnuLaunch"));
+        QVERIFY(launch);
+        QStringList items;
+        for (QAction* item : launch->actions()) {
+            items << item->text();
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+        }
+        QCOMPARE(items, QStringList({QStringLiteral("ICQ"), QStringLiteral("Miranda"),
+                                     QStringLiteral("m@gent"), QStringLiteral("Odigo")}));
+        QVERIFY(!registry().find<pagetools::StartToolbar>());
+        for (QAction* item : launch->actions())
+            item->trigger();
+        // The panel was loaded hidden to run them; Odigo's path is "no", so it starts nothing,
+        // and an empty path is handed to the system like any other.
+        Window* panel = registry().find<pagetools::StartToolbar>();
+        QVERIFY(panel && !panel->isVisible());
+        QCOMPARE(env->launcher().started,
+                 QStringList({QStringLiteral("/opt/icq/icq"),
+                              QStringLiteral("/opt/miranda/miranda32"), QString()}));
+        QVERIFY(env->dialogs().shown.isEmpty());
+    }
+
+    void launchPanelKeepsThePathsItLoaded() {
+        auto* panel = registry().show<pagetools::StartToolbar>();
+        env->settings().SaveSetting(QStringLiteral("Pathes"), QStringLiteral("Odigo"),
+                                    QStringLiteral("/opt/odigo"));
+        button(panel, "command20")->click();
+        QCOMPARE(env->launcher().started, QStringList());
+        panel->close();
+        env->launcher().succeeds = false;
+        button(registry().show<pagetools::StartToolbar>(), "command20")->click();
+        QCOMPARE(env->launcher().started, QStringList{QStringLiteral("/opt/odigo")});
+        QCOMPARE(env->dialogs().messages().size(), 1); // it could not be started
+        QVERIFY(env->dialogs().last().text.contains(QStringLiteral("/opt/odigo")));
+    }
+
     void rightClickMenus() {
         QCOMPARE(Form1::menusForRightClick(Qt::NoModifier),
                  QStringList({QStringLiteral("mnuSearch"), QStringLiteral("mnuAdditions")}));
@@ -371,8 +446,12 @@ private Q_SLOTS:
                                  control.twipsPlace.width(), control.twipsPlace.height()));
         }
         QCOMPARE(button(main, "UserControl12")->toolTip(), QStringLiteral("Панель  дополненией"));
-        QCOMPARE(main->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
-                 QStringLiteral("Заблокировано всплывающее окно"));
+        auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
+        QCOMPARE(notice->text(), QStringLiteral("Заблокировано всплывающее окно"));
+        // The whole notice shows in the label's design width.
+        QCOMPARE(notice->geometry(), twips::rect(3600, 1200, 2775, 255));
+        QVERIFY(QFontMetrics(notice->font()).horizontalAdvance(notice->text()) <=
+                notice->contentsRect().width());
         QVERIFY(!main->findChild<QLabel*>(QStringLiteral("Label2"))->isVisibleTo(main));
     }
 
@@ -418,7 +497,7 @@ private Q_SLOTS:
     void popUpIsRefusedAndTheNoticeStays() {
         BrowserWindow* main = mainWindow();
         main->show();
-        QVERIFY(viewOf(main)->raiseNewWindow());
+        viewOf(main)->raiseNewWindow();
         auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
         QVERIFY(notice->isVisible());
         QVERIFY(main->findChild<QLabel*>(QStringLiteral("Image1"))->isVisible());
@@ -449,7 +528,7 @@ private Q_SLOTS:
 
     void navigationErrorShowsOneBox() {
         BrowserWindow* main = mainWindow();
-        QVERIFY(!viewOf(main)->raiseNavigateError(QStringLiteral("http://nowhere.test/")));
+        viewOf(main)->raiseNavigateError(QStringLiteral("http://nowhere.test/"));
         QCOMPARE(env->dialogs().shown.size(), 1);
         QCOMPARE(env->dialogs().last().text,
                  QStringLiteral("ОШИБКА! Видимо Вы неправильно набрали адрес"));

@@ -3,6 +3,7 @@
 #include "shell/LayoutRule.h"
 #include "shell/PasswordHiding.h"
 #include "shell/ProgressRule.h"
+#include "support/Warnings.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -16,6 +17,8 @@ class RulesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void progressRule_data() {
         QTest::addColumn<float>("before");
         QTest::addColumn<bool>("downloadBegin");

@@ -7,7 +7,7 @@
 namespace velmora::test {
 
 // A stand-in main window for tests of windows that send it somewhere: a browser window with
-// a fake web view. register() makes it the program's "Form1".
+// a fake web view. registerAsMainWindow() makes it the program's main window.
 class FakeBrowserWindow final : public BrowserWindow {
     Q_OBJECT
 public:
@@ -16,10 +16,7 @@ public:
 
     FakeWebView* webView() const override { return view_; }
 
-    static void registerAsMainWindow() {
-        registry().registerWindow(MainWindowName,
-                                  [] { return std::make_unique<FakeBrowserWindow>(); });
-    }
+    static void registerAsMainWindow() { registry().registerMainWindow<FakeBrowserWindow>(); }
 
 private:
     FakeWebView* view_;

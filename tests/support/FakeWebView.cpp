@@ -63,10 +63,8 @@ void FakeWebView::completeNavigation(const QString& address) {
     Q_EMIT NavigateComplete2(address);
 }
 
-bool FakeWebView::raiseNewWindow() {
-    bool cancel = false;
-    Q_EMIT NewWindow2(&cancel);
-    return cancel;
+void FakeWebView::raiseNewWindow() {
+    Q_EMIT NewWindow2();
 }
 
 bool FakeWebView::raiseWindowClosing() {
@@ -75,10 +73,8 @@ bool FakeWebView::raiseWindowClosing() {
     return cancel;
 }
 
-bool FakeWebView::raiseNavigateError(const QString& address, int statusCode) {
-    bool cancel = false;
-    Q_EMIT NavigateError(address, QString(), statusCode, &cancel);
-    return cancel;
+void FakeWebView::raiseNavigateError(const QString& address, int statusCode) {
+    Q_EMIT NavigateError(address, QString(), statusCode);
 }
 
 } // namespace velmora::test

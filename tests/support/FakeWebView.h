@@ -38,9 +38,9 @@ public:
 
     // Raising events as the real view would.
     void completeNavigation(const QString& address);
-    bool raiseNewWindow();
+    void raiseNewWindow();
     bool raiseWindowClosing();
-    bool raiseNavigateError(const QString& address, int statusCode = 0);
+    void raiseNavigateError(const QString& address, int statusCode = 0);
 };
 
 } // namespace velmora::test

@@ -1,5 +1,10 @@
 #include "support/LoopbackHttpServer.h"
 
+#include "support/TestData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 
 namespace velmora::test {
@@ -28,6 +33,29 @@ void LoopbackHttpServer::page(const QString& path, const QByteArray& html, int s
     pages_.insert(path, {html, status});
 }
 
+void LoopbackHttpServer::pagesFromTestData() {
+    const QDir folder(dataPath(QStringLiteral("pages")));
+    const QFileInfoList files = folder.entryInfoList(QDir::Files);
+    for (const QFileInfo& info : files) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            page(u'/' + info.completeBaseName(), file.readAll());
+    }
+}
+
+void LoopbackHttpServer::holdBack(const QString& path) {
+    heldPath_ = path;
+}
+
+void LoopbackHttpServer::release() {
+    const QString path = heldPath_;
+    heldPath_.clear();
+    const QList<QPointer<QTcpSocket>> waiting = std::exchange(held_, {});
+    for (const QPointer<QTcpSocket>& socket : waiting)
+        if (socket)
+            answer(socket, path);
+}
+
 void LoopbackHttpServer::serve(QTcpSocket* socket) {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
     socket->setProperty("request", request);
@@ -37,16 +65,24 @@ void LoopbackHttpServer::serve(QTcpSocket* socket) {
     QString path = words.size() > 1 ? QString::fromLatin1(words[1]) : QStringLiteral("/");
     path = path.section(u'?', 0, 0);
     requested << path;
+    if (!heldPath_.isEmpty() && path == heldPath_) {
+        held_.append(socket);
+        return;
+    }
+    answer(socket, path);
+}
+
+void LoopbackHttpServer::answer(QTcpSocket* socket, const QString& path) {
     const auto found = pages_.constFind(path);
     const Page page =
         found != pages_.constEnd()
             ? *found
             : Page{QByteArrayLiteral("<html><body>Нет такой страницы</body></html>"), 404};
-    QByteArray answer =
+    const QByteArray reply =
         "HTTP/1.0 " + QByteArray::number(page.status) + (page.status == 200 ? " OK" : " Error") +
         "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
         QByteArray::number(page.body.size()) + "\r\nConnection: close\r\n\r\n" + page.body;
-    socket->write(answer);
+    socket->write(reply);
     socket->disconnectFromHost();
 }
 

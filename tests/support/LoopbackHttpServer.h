@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace velmora::test {
 
@@ -20,12 +23,19 @@ public:
     QString url(const QString& path) const;
 
     void page(const QString& path, const QByteArray& html, int status = 200);
+    // Every file of tests/data/pages, each at "/" and its name without the extension:
+    // close.html answers /close.
+    void pagesFromTestData();
+    // The answers to this path are held back until release(): a load that stays pending.
+    void holdBack(const QString& path);
+    void release();
 
     // Paths requested so far, in order.
     QStringList requested;
 
 private:
     void serve(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const QString& path);
 
     struct Page {
         QByteArray body;
@@ -33,6 +43,8 @@ private:
     };
     QTcpServer server_;
     QHash<QString, Page> pages_;
+    QString heldPath_;
+    QList<QPointer<QTcpSocket>> held_;
 };
 
 } // namespace velmora::test

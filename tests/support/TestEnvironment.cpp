@@ -7,9 +7,11 @@
 namespace velmora::test {
 
 TestEnvironment::TestEnvironment()
-    : dialogs_(std::make_shared<ScriptedDialogs>()) {
+    : dialogs_(std::make_shared<ScriptedDialogs>())
+    , launcher_(std::make_shared<RecordingLauncher>()) {
     Services& s = services();
     s.dialogs = dialogs_;
+    s.launcher = launcher_;
     s.settings = std::make_shared<SettingsStore>(dir_.filePath(QStringLiteral("settings.ini")));
     s.appFolder = dir_.path();
     s.today = [] { return QDate(2026, 12, 21); };

@@ -2,6 +2,7 @@
 
 #include "app/Services.h"
 #include "support/FakeWebView.h"
+#include "support/RecordingLauncher.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QByteArray>
@@ -12,8 +13,8 @@
 
 namespace velmora::test {
 
-// Fake services for one test: scripted dialogs, fake web views, a settings store and an
-// application folder in a fresh temporary folder. Its end destroys every window.
+// Fake services for one test: scripted dialogs, fake web views, a recording launcher, a settings
+// store and an application folder in a fresh temporary folder. Its end destroys every window.
 class TestEnvironment {
 public:
     TestEnvironment();
@@ -22,6 +23,7 @@ public:
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
     ScriptedDialogs& dialogs() { return *dialogs_; }
+    RecordingLauncher& launcher() { return *launcher_; }
     SettingsStore& settings() { return *services().settings; }
     QString folder() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
@@ -35,6 +37,7 @@ public:
 private:
     QTemporaryDir dir_;
     std::shared_ptr<ScriptedDialogs> dialogs_;
+    std::shared_ptr<RecordingLauncher> launcher_;
 };
 
 } // namespace velmora::test

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace velmora::ping {
@@ -130,6 +131,26 @@ QString dotted(quint32 address) {
         .arg(address & 0xff);
 }
 
+QString addressText(const QHostAddress& address) {
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return dotted(address.toIPv4Address());
+    return address.toString();
+}
+
+QString withName(const QString& addressText, const QString& name) {
+    if (name.isEmpty())
+        return addressText;
+    return addressText + QStringLiteral(" (") + name + u')';
+}
+
+bool sameAddress(const QHostAddress& a, const QHostAddress& b) {
+    if (a.protocol() != b.protocol())
+        return false;
+    const Q_IPV6ADDR x = a.toIPv6Address();
+    const Q_IPV6ADDR y = b.toIPv6Address();
+    return std::equal(std::begin(x.c), std::end(x.c), std::begin(y.c));
+}
+
 QString statusText(quint32 status) {
     QString name = QStringLiteral("Unknown Status");
     for (const StatusName& entry : StatusNames) {
@@ -141,9 +162,9 @@ QString statusText(quint32 status) {
     return name + QStringLiteral(" (") + QString::number(status) + u')';
 }
 
-QString replyLine(const EchoReply& reply) {
-    const QString from =
-        QStringLiteral("  Reply from ") + dotted(reply.address) + QStringLiteral(": ");
+QString replyLine(const EchoReply& reply, const QString& name) {
+    const QString from = QStringLiteral("  Reply from ") +
+                         withName(addressText(reply.address), name) + QStringLiteral(": ");
     if (reply.status != icmpstatus::Success)
         return from + statusText(reply.status) + CrLf;
     return from + QStringLiteral("Bytes = ") + QString::number(reply.dataSize) +
@@ -167,6 +188,36 @@ QString traceHeader(const QString& destination) {
 
 QString traceCompletedLines() {
     return CrLf + QStringLiteral("Route Trace has Completed") + CrLf + CrLf;
+}
+
+void PingStatistics::add(const EchoReply& reply) {
+    if (!reply.replied || reply.status != icmpstatus::Success)
+        return;
+    shortestMs = received == 0 ? reply.roundTripMs : std::min(shortestMs, reply.roundTripMs);
+    longestMs = received == 0 ? reply.roundTripMs : std::max(longestMs, reply.roundTripMs);
+    totalMs += reply.roundTripMs;
+    ++received;
+}
+
+QString statisticsLines(const QString& destination, const PingStatistics& statistics) {
+    const int lost = statistics.sent - statistics.received;
+    const int lossPercent = statistics.sent > 0 ? lost * 100 / statistics.sent : 0;
+    QString lines = QStringLiteral("Статистика для ") + destination + u':' + CrLf +
+                    QStringLiteral("    Пакетов: отправлено = %1, получено = %2, потеряно = %3 "
+                                   "(%4% потерь)")
+                        .arg(statistics.sent)
+                        .arg(statistics.received)
+                        .arg(lost)
+                        .arg(lossPercent) +
+                    CrLf;
+    if (statistics.received > 0)
+        lines += QStringLiteral("    Время приёма-передачи (мс): минимальное = %1, среднее = %2, "
+                                "максимальное = %3")
+                     .arg(statistics.shortestMs)
+                     .arg(statistics.totalMs / quint64(statistics.received))
+                     .arg(statistics.longestMs) +
+                 CrLf;
+    return lines;
 }
 
 } // namespace velmora::ping

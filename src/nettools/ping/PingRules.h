@@ -3,6 +3,7 @@
 #include "platform/IcmpEcho.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <optional>
 
@@ -38,16 +39,38 @@ int countOf(const QString& checkedText);
 
 // Dotted decimal form of an IPv4 address held in host byte order.
 QString dotted(quint32 address);
+// An address as the lines show it: IPv4 dotted, IPv6 in its shortest form.
+QString addressText(const QHostAddress& address);
+// The address text followed by " (name)" when there is a name.
+QString withName(const QString& addressText, const QString& name);
+// Whether two addresses are the same host's.
+bool sameAddress(const QHostAddress& a, const QHostAddress& b);
 
 // The status text: the status's name, " (", its number, ")".
 QString statusText(quint32 status);
 
-// The line of one Ping reply, "  Reply from ...", with its CR LF.
-QString replyLine(const EchoReply& reply);
+// The line of one Ping reply, "  Reply from ...", with its CR LF; `name` is the replying
+// host's name, if known.
+QString replyLine(const EchoReply& reply, const QString& name = {});
 QString timeoutLine();
 // The line of one trace hop, numbered by its TTL; `address` is "*" for a silent hop.
 QString hopLine(int ttl, const QString& address);
 QString traceHeader(const QString& destination);
 QString traceCompletedLines();
+
+// What a Ping has counted: requests sent, echo replies, and their round trips in whole ms.
+struct PingStatistics {
+    int sent = 0;
+    int received = 0;
+    quint32 shortestMs = 0;
+    quint32 longestMs = 0;
+    quint64 totalMs = 0;
+
+    // Counts the outcome of a request sent earlier; only a successful echo is received.
+    void add(const EchoReply& reply);
+};
+
+// The statistics block that ends a Ping to `destination`.
+QString statisticsLines(const QString& destination, const PingStatistics& statistics);
 
 } // namespace velmora::ping

@@ -1,37 +1,53 @@
 #include "nettools/ping/PingSession.h"
 
-#include "nettools/ping/PingRules.h"
-
 namespace velmora::ping {
 
 PingSession::PingSession(std::unique_ptr<IcmpEcho> echo, QObject* parent)
     : QObject(parent)
-    , echo_(std::move(echo)) {}
+    , echo_(std::move(echo))
+    , timeoutMs_(EchoTimeoutMs) {
+    connect(&lines_, &NamedLines::output, this, &PingSession::output);
+}
 
 PingSession::~PingSession() = default;
 
-void PingSession::startPing(quint32 destination, const QByteArray& data, int ttl, int count) {
+void PingSession::setNameLookup(NameLookup lookup, int limitMs) {
+    lines_.setLookup(std::move(lookup), limitMs);
+}
+
+void PingSession::startPing(const QHostAddress& destination, const QByteArray& data, int ttl,
+                            int count) {
     destination_ = destination;
     data_ = data;
     tracing_ = false;
     ttl_ = ttl;
     remaining_ = count;
-    sendNext();
+    statistics_ = PingStatistics{};
+    sendNextPing();
 }
 
-void PingSession::startTrace(quint32 destination, const QByteArray& data) {
+void PingSession::startTrace(const QHostAddress& destination, const QByteArray& data) {
     destination_ = destination;
     data_ = data;
     tracing_ = true;
     ttl_ = 1;
-    silentProbes_ = 0;
-    sendNext();
+    sendProbes();
 }
 
-void PingSession::sendNext() {
+void PingSession::stop() {
+    disconnect(&lines_, &NamedLines::drained, this, &PingSession::finished);
+    const bool wasRunning = running();
+    closeHandle();
+    lines_.flush();
+    if (wasRunning && !tracing_ && statistics_.sent > 0)
+        lines_.add(statisticsLines(addressText(destination_), statistics_));
+}
+
+void PingSession::sendNextPing() {
     if (!echo_)
         return;
-    if ((!tracing_ && remaining_ <= 0) || (tracing_ && ttl_ > LastTraceTtl)) {
+    if (remaining_ <= 0) {
+        lines_.add(statisticsLines(addressText(destination_), statistics_));
         finish();
         return;
     }
@@ -39,46 +55,90 @@ void PingSession::sendNext() {
     request.destination = destination_;
     request.data = data_;
     request.ttl = ttl_;
-    request.timeoutMs = EchoTimeoutMs;
-    echo_->send(request, [this](const EchoReply& reply) {
-        if (tracing_)
-            onTraceReply(reply);
-        else
-            onPingReply(reply);
-    });
+    request.timeoutMs = timeoutMs_;
+    ++statistics_.sent;
+    echo_->send(request, [this](const EchoReply& reply) { onPingReply(reply); });
 }
 
 void PingSession::onPingReply(const EchoReply& reply) {
     --remaining_;
-    Q_EMIT output(reply.replied ? replyLine(reply) : timeoutLine());
-    sendNext();
+    statistics_.add(reply);
+    if (reply.replied)
+        lines_.add(reply.address, [reply](const QString& name) { return replyLine(reply, name); });
+    else
+        lines_.add(timeoutLine());
+    sendNextPing();
 }
 
-void PingSession::onTraceReply(const EchoReply& reply) {
+void PingSession::sendProbes() {
+    if (!echo_)
+        return;
+    if (ttl_ > LastTraceTtl) {
+        finish();
+        return;
+    }
+    ++round_;
+    probesSent_ = 0;
+    silentProbes_ = 0;
+    const int together = sequential_ ? 1 : ProbesPerSilentHop;
+    for (int i = 0; i < together; ++i)
+        sendProbe();
+}
+
+void PingSession::sendProbe() {
+    EchoRequest request;
+    request.destination = destination_;
+    request.data = data_;
+    request.ttl = ttl_;
+    request.timeoutMs = timeoutMs_;
+    ++probesSent_;
+    echo_->send(request,
+                [this, round = round_](const EchoReply& reply) { onProbeReply(round, reply); });
+}
+
+void PingSession::onProbeReply(quint64 round, const EchoReply& reply) {
+    if (round != round_)
+        return;
+    const int ttl = ttl_;
     if (!reply.replied) {
         if (++silentProbes_ < ProbesPerSilentHop) {
-            sendNext();
+            if (probesSent_ < ProbesPerSilentHop)
+                sendProbe();
             return;
         }
-        Q_EMIT output(hopLine(ttl_, QStringLiteral("*")));
-    } else {
-        const QString from = dotted(reply.address);
-        Q_EMIT output(hopLine(ttl_, from));
-        if (reply.address == destination_) {
-            Q_EMIT output(traceCompletedLines());
-            finish();
-            return;
-        }
+        lines_.add(hopLine(ttl, QStringLiteral("*")));
+        nextHop();
+        return;
     }
-    silentProbes_ = 0;
+    lines_.add(reply.address, [ttl, address = addressText(reply.address)](const QString& name) {
+        return hopLine(ttl, withName(address, name));
+    });
+    if (sameAddress(reply.address, destination_)) {
+        lines_.add(traceCompletedLines());
+        finish();
+        return;
+    }
+    nextHop();
+}
+
+void PingSession::nextHop() {
     ++ttl_;
-    sendNext();
+    sendProbes();
+}
+
+void PingSession::closeHandle() {
+    // May run from the handle's own callback: the handle allows being closed there.
+    echo_.reset();
+    ++round_;
 }
 
 void PingSession::finish() {
-    // Called from the handle's own callback: the handle allows being closed there.
-    echo_.reset();
-    Q_EMIT finished();
+    closeHandle();
+    if (!lines_.holding()) {
+        Q_EMIT finished();
+        return;
+    }
+    connect(&lines_, &NamedLines::drained, this, &PingSession::finished, Qt::SingleShotConnection);
 }
 
 } // namespace velmora::ping

@@ -6,6 +6,7 @@
 #include "nettools/ping/PingRules.h"
 #include "nettools/ping/PingSession.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,27 +24,22 @@ namespace {
 const QString SocketsTitle = QStringLiteral("DI4032-RODUDove");
 const QString EchoTitle = QStringLiteral("RARivo32");
 const QString PingTitle = QStringLiteral("Velmora Пинг");
+// Where the names check box is kept in the settings store.
+const QString SettingsSection = QStringLiteral("Ping");
+const QString NamesKey = QStringLiteral("names");
+// How long a line waits for the name of its address.
+constexpr int NameLimitMs = 1000;
 
-template <class T>
-T* control(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    twips::place(widget, left, top, width, height);
-    return widget;
-}
+using twips::control;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top,
               int width, int height) {
-    auto* widget = control<QLabel>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
+    return control<QLabel>(parent, name, left, top, width, height, caption);
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                     int width, int height) {
-    auto* widget = control<QPushButton>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
+    return control<QPushButton>(parent, name, left, top, width, height, caption);
 }
 
 } // namespace
@@ -53,6 +49,7 @@ frmPing::frmPing()
     , Label2(label(this, QStringLiteral("Label2"), QStringLiteral("IP-адрес"), 120, 600, 705, 285))
     , Label3(label(this, QStringLiteral("Label3"), QStringLiteral("Требуемое время (секунды)"), 0,
                    1080, 2175, 255))
+    , chkNames(control<QCheckBox>(this, QStringLiteral("chkNames"), 120, 1380, 2055, 255))
     , Label4(label(this, QStringLiteral("Label4"), QStringLiteral("Кол-во пакетов"), 2880, 120,
                    1500, 285))
     , Label5(label(this, QStringLiteral("Label5"), QStringLiteral("Кол-во сим./пак."), 2880, 480,
@@ -64,7 +61,8 @@ frmPing::frmPing()
     , Text5(control<QLineEdit>(this, QStringLiteral("Text5"), 4440, 480, 495, 285))
     , Text6(control<QLineEdit>(this, QStringLiteral("Text6"), 2280, 960, 495, 375))
     , ipAddressBox(control<QLineEdit>(this, QStringLiteral("Дфиуд3"), 840, 600, 1575, 285))
-    , Text3(control<QPlainTextEdit>(this, QStringLiteral("Text3"), 120, 1440, 7575, 1455))
+    // Lower by the names check box's row, so that the output keeps its size.
+    , Text3(control<QPlainTextEdit>(this, QStringLiteral("Text3"), 120, 1680, 7575, 1455))
     , Command1(button(this, QStringLiteral("Command1"), QStringLiteral("Пинговать"), 6480, 120, 975,
                       375))
     , Command3(button(this, QStringLiteral("Command3"), QStringLiteral("Трасировать"), 5280, 120,
@@ -74,7 +72,12 @@ frmPing::frmPing()
     , command4(button(this, QStringLiteral("command4"), QStringLiteral("Отмена"), 5280, 480, 1215,
                       375)) {
     setWindowTitle(QStringLiteral("Пинг "));
-    twips::resize(this, 8025, 3060);
+    twips::resize(this, 8025, 3300);
+    chkNames->setText(QStringLiteral("Имена узлов"));
+    // The address box keeps the first place in the tab order; the check box goes before the
+    // output.
+    setTabOrder(ipAddressBox, chkNames);
+    setTabOrder(chkNames, Text3);
     Text1->setText(config::PingDefaultHost);
     Text3->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -84,12 +87,15 @@ frmPing::frmPing()
     connect(Command3, &QPushButton::clicked, this, &frmPing::Command3_Click);
     connect(command2, &QPushButton::clicked, this, &frmPing::command2_Click);
     connect(command4, &QPushButton::clicked, this, &frmPing::command4_Click);
+    connect(chkNames, &QCheckBox::clicked, this, &frmPing::chkNames_Click);
 }
 
 frmPing::~frmPing() = default;
 
 void frmPing::load() {
     CenterForm();
+    if (services().settings)
+        chkNames->setChecked(services().settings->GetBool(SettingsSection, NamesKey, false));
 }
 
 bool frmPing::busy() const {
@@ -114,6 +120,13 @@ void frmPing::command2_Click() {
 
 void frmPing::command4_Click() {
     close();
+}
+
+void frmPing::chkNames_Click() {
+    if (services().settings)
+        services().settings->SaveSetting(SettingsSection, NamesKey,
+                                         chkNames->isChecked() ? QStringLiteral("True")
+                                                               : QStringLiteral("False"));
 }
 
 void frmPing::CenterForm() {
@@ -142,7 +155,7 @@ void frmPing::startCommand(bool tracing) {
     }
     const std::shared_ptr<IcmpService> icmp = services().icmp;
     if (!icmp) {
-        onResolved(tracing, command, HostLookup{false, 0, resolvererror::TryAgain});
+        onResolved(tracing, command, HostLookup{false, {}, resolvererror::TryAgain});
         return;
     }
     lookupContext_ = std::make_unique<QObject>();
@@ -162,12 +175,12 @@ void frmPing::onResolved(bool tracing, quint64 command, const HostLookup& lookup
             endCommand();
         return;
     }
-    const QString destination = ping::dotted(lookup.address);
+    const QString destination = ping::addressText(lookup.address);
     Label3->setText(destination);
 
     QString why;
     const std::shared_ptr<IcmpService> icmp = services().icmp;
-    std::unique_ptr<IcmpEcho> echo = icmp ? icmp->open(&why) : nullptr;
+    std::unique_ptr<IcmpEcho> echo = icmp ? icmp->open(lookup.address.protocol(), &why) : nullptr;
     if (!echo) {
         if (why.isEmpty())
             why = QStringLiteral("The ICMP echo service is not available.");
@@ -180,7 +193,11 @@ void frmPing::onResolved(bool tracing, quint64 command, const HostLookup& lookup
     }
 
     auto* session = new ping::PingSession(std::move(echo), this);
+    if (services().echoTimeoutMs)
+        session->setEchoTimeout(*services().echoTimeoutMs);
     session_ = session;
+    if (chkNames->isChecked())
+        session->setNameLookup(ping::lookUpHostName, NameLimitMs);
     connect(session, &ping::PingSession::output, this, &frmPing::append);
     connect(session, &ping::PingSession::finished, this, [this, session] {
         session->deleteLater();
@@ -216,8 +233,11 @@ void frmPing::vbGetHostName() {
 void frmPing::stopCommand() {
     lookupContext_.reset();
     if (session_) {
-        // Destroying the session closes its handle; its pending request is dropped.
-        delete session_.data();
+        // Its last lines (a Ping's statistics) go out first; then the handle closes.
+        ping::PingSession* session = session_;
+        session_ = nullptr;
+        session->stop();
+        delete session;
     }
     if (busy_) {
         busy_ = false;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,6 +44,7 @@ private:
     void Command3_Click();
     void command2_Click();
     void command4_Click();
+    void chkNames_Click();
     void CenterForm();
 
     void startCommand(bool tracing);
@@ -56,6 +58,7 @@ private:
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
+    QCheckBox* chkNames;
     QLabel* Label4;
     QLabel* Label5;
     QLabel* Label6;

@@ -3,20 +3,24 @@
 #include "platform/IcmpEcho.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QQueue>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace velmora::test {
 
 // An echo service that answers from a script: known hosts resolve, the rest do not; each
-// request takes the next scripted reply (a timeout when none is left) from the event loop.
+// request takes the next scripted reply (a timeout when none is left) from the event loop,
+// or, when `answer` is set, the reply it gives for the request.
 class FakeIcmpService final : public IcmpService {
 public:
-    QHash<QString, quint32> hosts;
+    QHash<QString, QHostAddress> hosts;
     QQueue<EchoReply> replies;
+    std::function<EchoReply(const EchoRequest&)> answer;
     // When set, requests are never answered (a host that holds the command).
     bool silent = false;
     // When not empty, open() fails with this reason.
@@ -24,30 +28,33 @@ public:
 
     QStringList lookups;
     QList<EchoRequest> requests;
+    QList<QAbstractSocket::NetworkLayerProtocol> openedFamilies;
     int openHandles = 0;
     int opened = 0;
 
     void resolve(const QString& host, QObject* context,
                  std::function<void(const HostLookup&)> done) override {
         lookups.append(host);
-        HostLookup lookup{false, 0, resolvererror::HostNotFound};
+        HostLookup lookup{false, {}, resolvererror::HostNotFound};
         if (hosts.contains(host))
             lookup = HostLookup{true, hosts.value(host), 0};
         QTimer::singleShot(0, context, [done = std::move(done), lookup] { done(lookup); });
     }
 
-    std::unique_ptr<IcmpEcho> open(QString* why) override {
+    std::unique_ptr<IcmpEcho> open(QAbstractSocket::NetworkLayerProtocol family,
+                                   QString* why) override {
         if (!openFailure.isEmpty()) {
             if (why != nullptr)
                 *why = openFailure;
             return nullptr;
         }
         ++opened;
+        openedFamilies.append(family);
         return std::make_unique<Echo>(*this);
     }
 
-    static EchoReply reply(quint32 address, quint32 status, quint32 rtt = 0, quint16 size = 0,
-                           quint8 ttl = 0) {
+    static EchoReply reply(const QHostAddress& address, quint32 status, quint32 rtt = 0,
+                           quint16 size = 0, quint8 ttl = 0) {
         EchoReply r;
         r.replied = true;
         r.address = address;
@@ -72,8 +79,11 @@ private:
             service_.requests.append(request);
             if (service_.silent)
                 return;
-            const EchoReply answer =
-                service_.replies.isEmpty() ? EchoReply{} : service_.replies.dequeue();
+            EchoReply answer;
+            if (service_.answer)
+                answer = service_.answer(request);
+            else if (!service_.replies.isEmpty())
+                answer = service_.replies.dequeue();
             QTimer::singleShot(0, &context_, [done = std::move(done), answer] { done(answer); });
         }
 

@@ -10,8 +10,9 @@
 namespace velmora::test {
 
 // A route of four network namespaces built for one test run, removed again by the destructor:
-// client -> r1 -> r2 -> dest, joined by veth pairs, addressed from 10.77.0.0/16, which exists
-// only inside them. The routers forward and do not rate-limit their ICMP errors.
+// client -> r1 -> r2 -> dest, joined by veth pairs, addressed from 10.77.0.0/16 and, once
+// buildIpv6() has run, from fd77::/16, which exist only inside them. The routers forward and
+// do not rate-limit their ICMP errors.
 class NamespaceRoute {
 public:
     static constexpr auto ClientAddress = "10.77.1.2";
@@ -21,6 +22,12 @@ public:
     // r1 refuses to forward there with Net Unreachable. (A missing route would do the same,
     // but the kernel limits those answers by a cost of its own that is not per namespace.)
     static constexpr auto NoSuchNet = "10.77.9.1";
+
+    // The same over IPv6.
+    static constexpr auto Router1v6 = "fd77:1::1";
+    static constexpr auto Router2v6 = "fd77:2::2";
+    static constexpr auto DestinationV6 = "fd77:3::2";
+    static constexpr auto NoSuchNetV6 = "fd77:9::1";
 
     NamespaceRoute()
         : prefix_(QStringLiteral("vlm%1-").arg(::getpid())) {}
@@ -66,24 +73,71 @@ public:
                    "add rule ip refuse passing ip daddr 10.77.9.0/24 reject with icmp type "
                    "net-unreachable",
                    error) &&
-               sysctl("r1", "ip_forward", "1", error) && sysctl("r2", "ip_forward", "1", error) &&
-               sysctl("r1", "icmp_ratelimit", "0", error) &&
-               sysctl("r2", "icmp_ratelimit", "0", error);
+               sysctl("r1", "ipv4/ip_forward", "1", error) &&
+               sysctl("r2", "ipv4/ip_forward", "1", error) &&
+               sysctl("r1", "ipv4/icmp_ratelimit", "0", error) &&
+               sysctl("r2", "ipv4/icmp_ratelimit", "0", error);
+    }
+
+    // Adds the IPv6 addresses and routes to the built route (without duplicate address
+    // detection, so that they are usable at once); fails where the system has no IPv6.
+    bool buildIpv6(QString* error) {
+        for (const char* role : {"c", "r1", "r2", "d"})
+            if (!sysctl(role, "ipv6/conf/all/disable_ipv6", "0", error))
+                return false;
+        return ipIn("c", u"-6 addr add fd77:1::2/64 dev c0 nodad", error) &&
+               ipIn("c", u"-6 route add default via fd77:1::1", error) &&
+               ipIn("r1", u"-6 addr add fd77:1::1/64 dev r1a nodad", error) &&
+               ipIn("r1", u"-6 addr add fd77:2::1/64 dev r1b nodad", error) &&
+               ipIn("r1", u"-6 route add fd77:3::/64 via fd77:2::2", error) &&
+               ipIn("r1", u"-6 route add fd77:9::/64 via fd77:2::2", error) &&
+               ipIn("r2", u"-6 addr add fd77:2::2/64 dev r2a nodad", error) &&
+               ipIn("r2", u"-6 addr add fd77:3::1/64 dev r2b nodad", error) &&
+               ipIn("r2", u"-6 route add fd77:1::/64 via fd77:2::1", error) &&
+               ipIn("d", u"-6 addr add fd77:3::2/64 dev d0 nodad", error) &&
+               ipIn("d", u"-6 route add default via fd77:3::1", error) &&
+               nft("r1", "add table ip6 refuse6", error) &&
+               nft("r1", "add chain ip6 refuse6 passing { type filter hook forward priority 0 ; }",
+                   error) &&
+               nft("r1",
+                   "add rule ip6 refuse6 passing ip6 daddr fd77:9::/64 reject with icmpv6 type "
+                   "no-route",
+                   error) &&
+               sysctl("r1", "ipv6/conf/all/forwarding", "1", error) &&
+               sysctl("r2", "ipv6/conf/all/forwarding", "1", error) &&
+               sysctl("r1", "ipv6/icmp/ratelimit", "0", error) &&
+               sysctl("r2", "ipv6/icmp/ratelimit", "0", error) && reachableOverIpv6(error);
+    }
+
+    // The first IPv6 packets wait for neighbour discovery along the route, which can take
+    // longer than a test's short echo timeout: one answered echo end to end (a few bounded
+    // tries) makes every hop known.
+    bool reachableOverIpv6(QString* error) {
+        for (int attempt = 0; attempt < 5; ++attempt)
+            if (run({QStringLiteral("netns"), QStringLiteral("exec"), name("c"),
+                     QStringLiteral("ping"), QStringLiteral("-6"), QStringLiteral("-c1"),
+                     QStringLiteral("-W1"), QString::fromLatin1(DestinationV6)}))
+                return true;
+        if (error != nullptr)
+            *error = QStringLiteral("%1 does not answer over IPv6")
+                         .arg(QString::fromLatin1(DestinationV6));
+        return false;
     }
 
     // Whether the client's users may open ping sockets (otherwise only raw sockets work).
     bool allowPingSockets(bool allow, QString* error) {
-        return sysctl("c", "ping_group_range", allow ? "0 2147483647" : "1 0", error);
+        return sysctl("c", "ipv4/ping_group_range", allow ? "0 2147483647" : "1 0", error);
     }
 
-    // Router r2 stops sending Time Exceeded.
+    // Router r2 stops sending Time Exceeded, over IPv4 and IPv6.
     bool silenceRouter2(QString* error) {
         if (silenced_)
             return true;
         silenced_ =
-            nft("r2", "add table ip quiet", error) &&
-            nft("r2", "add chain ip quiet out { type filter hook output priority 0 ; }", error) &&
-            nft("r2", "add rule ip quiet out icmp type time-exceeded drop", error);
+            nft("r2", "add table inet quiet", error) &&
+            nft("r2", "add chain inet quiet out { type filter hook output priority 0 ; }", error) &&
+            nft("r2", "add rule inet quiet out icmp type time-exceeded drop", error) &&
+            nft("r2", "add rule inet quiet out icmpv6 type time-exceeded drop", error);
         return silenced_;
     }
 
@@ -123,7 +177,7 @@ private:
     bool sysctl(const char* role, const char* key, const char* value, QString* error) {
         return inNamespace(role,
                            {QStringLiteral("sh"), QStringLiteral("-c"),
-                            QStringLiteral("echo %1 > /proc/sys/net/ipv4/%2")
+                            QStringLiteral("echo %1 > /proc/sys/net/%2")
                                 .arg(QLatin1String(value), QLatin1String(key))},
                            error);
     }

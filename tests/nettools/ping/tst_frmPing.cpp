@@ -6,13 +6,17 @@
 #include "nettools/ping/frmPing.h"
 #include "platform/LinuxIcmp.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
 #include <unistd.h>
 
 using namespace velmora;
@@ -20,12 +24,34 @@ using velmora::test::FakeIcmpService;
 
 namespace {
 
-constexpr quint32 Host = 0x0a000001;        // 10.0.0.1
-constexpr quint32 OtherHost = 0x0a000002;   // 10.0.0.2
-constexpr quint32 Destination = 0x0a0900c8; // 10.9.0.200
+const QHostAddress Host(QStringLiteral("10.0.0.1"));
+const QHostAddress OtherHost(QStringLiteral("10.0.0.2"));
+const QHostAddress Destination(QStringLiteral("10.9.0.200"));
+const QHostAddress V6Host(QStringLiteral("2001:db8::5"));
 
-quint32 router(int n) {
-    return 0x0a090000 + quint32(n); // 10.9.0.n
+QHostAddress router(int n) {
+    return QHostAddress(0x0a090000 + quint32(n)); // 10.9.0.n
+}
+
+bool ipv6Loopback() {
+    QFile setting(QStringLiteral("/proc/sys/net/ipv6/conf/lo/disable_ipv6"));
+    return setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == "0";
+}
+
+QString statistics(const char* host, int sent, int received, int lossPercent,
+                   const char* times = nullptr) {
+    QString lines = QStringLiteral("Статистика для %1:\n"
+                                   "    Пакетов: отправлено = %2, получено = %3, потеряно = %4 "
+                                   "(%5% потерь)\n")
+                        .arg(QLatin1String(host))
+                        .arg(sent)
+                        .arg(received)
+                        .arg(sent - received)
+                        .arg(lossPercent);
+    if (times != nullptr)
+        lines +=
+            QStringLiteral("    Время приёма-передачи (мс): ") + QString::fromUtf8(times) + u'\n';
+    return lines;
 }
 
 } // namespace
@@ -54,11 +80,13 @@ private:
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env_ = std::make_unique<test::TestEnvironment>();
         icmp_ = std::make_shared<FakeIcmpService>();
         icmp_->hosts.insert(QStringLiteral("10.0.0.1"), Host);
         icmp_->hosts.insert(QStringLiteral("other.example"), OtherHost);
         icmp_->hosts.insert(QStringLiteral("10.9.0.200"), Destination);
+        icmp_->hosts.insert(QStringLiteral("v6only.example"), V6Host);
         services().icmp = icmp_;
         registerNettoolsWindows(registry());
         window_ = qobject_cast<frmPing*>(registry().show(QStringLiteral("frmPing")));
@@ -91,7 +119,7 @@ private Q_SLOTS:
                                  << QStringLiteral("  Reply from 10.0.0.1: Bytes = 32 RTT = 15ms "
                                                    "TTL = 57");
         QTest::newRow("host unreachable")
-            << FakeIcmpService::reply(0xc0a80101, 11003)
+            << FakeIcmpService::reply(QHostAddress(QStringLiteral("192.168.1.1")), 11003)
             << QStringLiteral("  Reply from 192.168.1.1: Dest Host Not Reachable (11003)");
         QTest::newRow("leading blank")
             << FakeIcmpService::reply(Host, 11018)
@@ -111,8 +139,34 @@ private Q_SLOTS:
         box("Text1")->setText(QStringLiteral("10.0.0.1"));
         box("Text4")->setText(QStringLiteral("2"));
         QVERIFY(runAndWait("Command1"));
-        QCOMPARE(output(), QStringLiteral("  Reply from 10.0.0.1: TTL Exprd in Transit (11013)\n") +
-                               line + u'\n');
+        const QString lines =
+            QStringLiteral("  Reply from 10.0.0.1: TTL Exprd in Transit (11013)\n") + line + u'\n';
+        QVERIFY2(output().startsWith(lines + QStringLiteral("Статистика для 10.0.0.1:\n")),
+                 qPrintable(output()));
+    }
+
+    void statisticsEndAPing_data() {
+        QTest::addColumn<QList<EchoReply>>("replies");
+        QTest::addColumn<QString>("block");
+        const auto ok = [](quint32 rtt) { return FakeIcmpService::reply(Host, 0, rtt, 32, 64); };
+        QTest::newRow("all answered")
+            << QList<EchoReply>{ok(15), ok(20), ok(16)}
+            << statistics("10.0.0.1", 3, 3, 0, "минимальное = 15, среднее = 17, максимальное = 20");
+        QTest::newRow("errors are not received, loss rounded down")
+            << QList<EchoReply>{FakeIcmpService::reply(router(1), 11003), ok(7), EchoReply{}}
+            << statistics("10.0.0.1", 3, 1, 66, "минимальное = 7, среднее = 7, максимальное = 7");
+    }
+
+    void statisticsEndAPing() {
+        QFETCH(QList<EchoReply>, replies);
+        QFETCH(QString, block);
+        for (const EchoReply& reply : replies)
+            icmp_->replies.enqueue(reply);
+        box("Text1")->setText(QStringLiteral("10.0.0.1"));
+        box("Text4")->setText(QString::number(replies.size()));
+        QVERIFY(runAndWait("Command1"));
+        QVERIFY2(output().endsWith(block), qPrintable(output()));
+        QCOMPARE(output().count(QStringLiteral("Статистика")), 1);
     }
 
     void boxesAreCheckedAndPingAppends() {
@@ -136,8 +190,10 @@ private Q_SLOTS:
             QCOMPARE(r.timeoutMs, 2700);
             QCOMPARE(r.data, QByteArray("abcdefghijklmnopqrstuvwabcdefghi"));
         }
+        // Nothing answered: no line of times.
         QCOMPARE(output(), QStringLiteral("earlier\n") +
-                               QStringLiteral("ICMP Request Timeout\n").repeated(3));
+                               QStringLiteral("ICMP Request Timeout\n").repeated(3) +
+                               statistics("10.0.0.1", 3, 0, 100));
         QCOMPARE(icmp_->openHandles, 0);
     }
 
@@ -197,30 +253,63 @@ private Q_SLOTS:
             ->setPlainText(QStringLiteral("old"));
         box("Text1")->setText(QStringLiteral("10.9.0.200"));
         box("Text4")->setText(QStringLiteral("7"));
-        icmp_->replies.enqueue(FakeIcmpService::reply(router(1), 11013));
-        for (int i = 0; i < ping::ProbesPerSilentHop; ++i)
-            icmp_->replies.enqueue(EchoReply{});
-        for (int ttl = 3; ttl <= 10; ++ttl)
-            icmp_->replies.enqueue(FakeIcmpService::reply(router(ttl), 11013));
-        icmp_->replies.enqueue(FakeIcmpService::reply(Destination, 0, 1, 32, 54));
-        icmp_->replies.enqueue(FakeIcmpService::reply(router(99), 11013)); // never asked for
+        // Hop 2 never answers; the destination is 11 hops away.
+        icmp_->answer = [](const EchoRequest& request) {
+            if (request.ttl == 2)
+                return EchoReply{};
+            if (request.ttl >= 11)
+                return FakeIcmpService::reply(Destination, 0, 1, 32, 54);
+            return FakeIcmpService::reply(router(request.ttl), 11013);
+        };
         QVERIFY(runAndWait("Command3"));
 
         QList<int> ttls;
         for (const EchoRequest& r : icmp_->requests)
             ttls.append(r.ttl);
-        QCOMPARE(ttls, QList<int>({1, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        QList<int> expectedTtls;
+        for (int ttl = 1; ttl <= 11; ++ttl)
+            expectedTtls << ttl << ttl << ttl;
+        QCOMPARE(ttls, expectedTtls);
         QString expected = QStringLiteral("Трассировка до 10.9.0.200:\n\n"
                                           "  Hop # 01  10.9.0.1\n"
                                           "  Hop # 02  *\n");
         for (int ttl = 3; ttl <= 10; ++ttl)
-            expected += ping::hopLine(ttl, ping::dotted(router(ttl)))
+            expected += ping::hopLine(ttl, ping::addressText(router(ttl)))
                             .replace(ping::CrLf, QStringLiteral("\n"));
         expected += QStringLiteral("  Hop # 11  10.9.0.200\n\nRoute Trace has Completed\n\n");
         QCOMPARE(output(), expected);
         QVERIFY(output().contains(QStringLiteral("\n  Hop # 10  10.9.0.10\n")));
         QCOMPARE(box("Text4")->text(), QStringLiteral("1"));
         QCOMPARE(icmp_->openHandles, 0);
+    }
+
+    void probesOfOneTtlGoOutTogether() {
+        icmp_->silent = true;
+        box("Text1")->setText(QStringLiteral("10.9.0.200"));
+        click("Command3");
+        QTRY_COMPARE(icmp_->requests.size(), ping::ProbesPerSilentHop);
+        QTest::qWait(50);
+        QCOMPARE(icmp_->requests.size(), ping::ProbesPerSilentHop);
+        for (const EchoRequest& r : icmp_->requests)
+            QCOMPARE(r.ttl, 1);
+    }
+
+    void ipv6DestinationGetsAnIpv6Handle() {
+        box("Text1")->setText(QStringLiteral("v6only.example"));
+        box("Text4")->setText(QStringLiteral("2"));
+        icmp_->replies.enqueue(FakeIcmpService::reply(V6Host, 0, 3, 32, 60));
+        icmp_->replies.enqueue(
+            FakeIcmpService::reply(QHostAddress(QStringLiteral("2001:db8:0:1::1")), 11003));
+        QVERIFY(runAndWait("Command1"));
+        QCOMPARE(icmp_->openedFamilies, QList{QAbstractSocket::IPv6Protocol});
+        QCOMPARE(icmp_->requests.first().destination, V6Host);
+        QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("Label3"))->text(),
+                 QStringLiteral("2001:db8::5"));
+        QCOMPARE(output(),
+                 QStringLiteral("  Reply from 2001:db8::5: Bytes = 32 RTT = 3ms TTL = 60\n"
+                                "  Reply from 2001:db8:0:1::1: Dest Host Not Reachable (11003)\n") +
+                     statistics("2001:db8::5", 2, 1, 50,
+                                "минимальное = 3, среднее = 3, максимальное = 3"));
     }
 
     void unresolvedHostEndsTheCommand() {
@@ -279,8 +368,12 @@ private Q_SLOTS:
         QVERIFY(runAndWait("Command1"));
         QCOMPARE(icmp_->opened, 2);
         QCOMPARE(icmp_->openHandles, 0);
-        QCOMPARE(output(),
-                 QStringLiteral("  Reply from 10.0.0.2: Bytes = 32 RTT = 2ms TTL = 64\n"));
+        // The stopped Ping counts its one request, unanswered.
+        QCOMPARE(
+            output(),
+            statistics("10.0.0.1", 1, 0, 100) +
+                QStringLiteral("  Reply from 10.0.0.2: Bytes = 32 RTT = 2ms TTL = 64\n") +
+                statistics("10.0.0.2", 1, 1, 0, "минимальное = 2, среднее = 2, максимальное = 2"));
 
         icmp_->silent = true;
         click("Command3");
@@ -298,22 +391,75 @@ private Q_SLOTS:
         QCOMPARE(output(), QString());
     }
 
-    void realPingOfLoopback() {
+    void realPingAndTraceOfLoopback_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("names");
+        QTest::newRow("IPv4") << QStringLiteral("127.0.0.1") << false;
+        QTest::newRow("IPv6") << QStringLiteral("::1") << false;
+        // From the hosts file: no query leaves the machine.
+        QTest::newRow("IPv4 with names") << QStringLiteral("127.0.0.1") << true;
+    }
+
+    void realPingAndTraceOfLoopback() {
+        QFETCH(QString, host);
+        QFETCH(bool, names);
+        const auto family = QHostAddress(host).protocol();
+        if (family == QAbstractSocket::IPv6Protocol && !ipv6Loopback())
+            QSKIP("IPv6 is disabled on this machine's loopback (net.ipv6.conf.lo.disable_ipv6)");
         services().icmp = std::make_shared<LinuxIcmpService>();
         QString why;
-        if (!services().icmp->open(&why))
+        if (!services().icmp->open(family, &why))
             QSKIP(qPrintable(QStringLiteral("no ICMP socket here: ") + why));
-        box("Text1")->setText(QStringLiteral("127.0.0.1"));
+        if (names)
+            window_->findChild<QCheckBox*>(QStringLiteral("chkNames"))->click();
+        const QString shown = names ? host + QStringLiteral(" (localhost)") : host;
+        box("Text1")->setText(host);
         box("Text5")->setText(QStringLiteral("32"));
         box("Text4")->setText(QStringLiteral("3"));
         box("Text2")->setText(QStringLiteral("64"));
         QVERIFY(runAndWait("Command1", 10000));
+
         const QStringList lines = output().split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
-        static const QRegularExpression pattern(
-            QStringLiteral("^  Reply from 127\\.0\\.0\\.1: Bytes = 32 RTT = \\d+ms TTL = 64$"));
-        for (const QString& line : lines)
-            QVERIFY2(pattern.match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(lines.size(), 6);
+        const QRegularExpression reply(QStringLiteral("^  Reply from ") +
+                                       QRegularExpression::escape(shown) +
+                                       QStringLiteral(": Bytes = 32 RTT = (\\d+)ms TTL = 64$"));
+        QList<int> times;
+        for (const QString& line : lines.mid(0, 3)) {
+            const auto match = reply.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            times.append(match.captured(1).toInt());
+        }
+        std::sort(times.begin(), times.end());
+        QCOMPARE(lines.mid(3).join(u'\n') + u'\n',
+                 statistics(host.toLatin1().constData(), 3, 3, 0,
+                            QStringLiteral("минимальное = %1, среднее = %2, максимальное = %3")
+                                .arg(times[0])
+                                .arg((times[0] + times[1] + times[2]) / 3)
+                                .arg(times[2])
+                                .toUtf8()
+                                .constData()));
+
+        QVERIFY(runAndWait("Command3", 10000));
+        QCOMPARE(output(), QStringLiteral("Трассировка до ") + host +
+                               QStringLiteral(":\n\n  Hop # 01  ") + shown +
+                               QStringLiteral("\n\nRoute Trace has Completed\n\n"));
+    }
+
+    void namesBoxIsKeptInTheSettings() {
+        auto* names = window_->findChild<QCheckBox*>(QStringLiteral("chkNames"));
+        QCOMPARE(names->text(), QStringLiteral("Имена узлов"));
+        QVERIFY(!names->isChecked());
+        names->click();
+        QCOMPARE(env_->settings().GetSetting(QStringLiteral("Ping"), QStringLiteral("names"), {}),
+                 QStringLiteral("True"));
+        window_->close();
+        QTRY_VERIFY(!window_);
+        window_ = qobject_cast<frmPing*>(registry().show(QStringLiteral("frmPing")));
+        QVERIFY(window_->findChild<QCheckBox*>(QStringLiteral("chkNames"))->isChecked());
+        window_->findChild<QCheckBox*>(QStringLiteral("chkNames"))->click();
+        QCOMPARE(env_->settings().GetSetting(QStringLiteral("Ping"), QStringLiteral("names"), {}),
+                 QStringLiteral("False"));
     }
 };
 

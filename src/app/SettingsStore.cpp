@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,8 +10,15 @@ namespace velmora {
 
 namespace {
 
+// QSettings' INI format keeps its top-level keys in a section called "General" and reads a
+// section of that name in any letter case, "[general]" as well, as the top level; a group of
+// that name is written as "[%General]". So the section "general" lives at the top level.
+bool isGeneral(const QString& section) {
+    return section.compare(QStringLiteral("general"), Qt::CaseInsensitive) == 0;
+}
+
 QString keyOf(const QString& section, const QString& key) {
-    return section + u'/' + key;
+    return isGeneral(section) ? key : section + u'/' + key;
 }
 
 } // namespace
@@ -31,7 +38,13 @@ SettingsStore::SettingsStore(QString iniPath)
 QString SettingsStore::GetSetting(const QString& section, const QString& key,
                                   const QString& defaultValue) const {
     const QSettings store(path_, QSettings::IniFormat);
-    return store.value(keyOf(section, key), defaultValue).toString();
+    const QVariant value = store.value(keyOf(section, key));
+    if (value.isValid())
+        return value.toString();
+    // A "[%General]" section, as QSettings writes a group called "General".
+    if (isGeneral(section))
+        return store.value(QStringLiteral("General/") + key, defaultValue).toString();
+    return defaultValue;
 }
 
 void SettingsStore::SaveSetting(const QString& section, const QString& key, const QString& value) {

@@ -1,0 +1,133 @@
+#include "app/SettingsStore.h"
+#include "support/Warnings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString ini() const { return dir.filePath(QStringLiteral("velmora.ini")); }
+
+private Q_SLOTS:
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        QFile::remove(ini());
+    }
+
+    void missingKeysAndSectionsGiveTheDefault() {
+        SettingsStore store(ini());
+        QCOMPARE(
+            store.GetSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"), QStringLiteral("no")),
+            QStringLiteral("no"));
+        store.SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"), QStringLiteral("x"));
+        QCOMPARE(store.GetSetting(QStringLiteral("Pathes"), QStringLiteral("Odigo"),
+                                  QStringLiteral("no")),
+                 QStringLiteral("no"));
+        QCOMPARE(store.GetSetting(QStringLiteral("Users"), QStringLiteral("ICQ"), QString()),
+                 QString());
+        QVERIFY(!store.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), false));
+        QVERIFY(store.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), true));
+    }
+
+    void valuesComeBackAsTheyWereWritten_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("equals signs") << QStringLiteral("http://a.test/?q=1&r=2");
+        QTest::newRow("Cyrillic") << QStringLiteral("Иван Петров");
+        QTest::newRow("semicolon and quotes") << QStringLiteral("a;b \"c\" 'd'");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\Program Files\\ICQ\\icq.exe");
+        QTest::newRow("spaces around") << QStringLiteral("  padded  ");
+        QTest::newRow("empty") << QString();
+    }
+    void valuesComeBackAsTheyWereWritten() {
+        QFETCH(QString, value);
+        SettingsStore(ini()).SaveSetting(QStringLiteral("Users"), QStringLiteral("user1name"),
+                                         value);
+        // Read by a store of its own, as the next start of the program does.
+        QCOMPARE(SettingsStore(ini()).GetSetting(QStringLiteral("Users"),
+                                                 QStringLiteral("user1name"),
+                                                 QStringLiteral("missing")),
+                 value);
+    }
+
+    void generalSectionReadsFromFilesWrittenByHand_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("[general]") << QByteArray("[general]\r\nlastpages=http://last.test/\r\n"
+                                                 "[Users]\r\nuser1name=Ivan\r\n");
+        QTest::newRow("[General]")
+            << QByteArray("[Users]\nuser1name=Ivan\n\n[General]\nlastpages=http://last.test/\n");
+        QTest::newRow("[%General]") << QByteArray("[%General]\nlastpages=http://last.test/\n"
+                                                  "[Users]\nuser1name=Ivan\n");
+    }
+    void generalSectionReadsFromFilesWrittenByHand() {
+        QFETCH(QByteArray, text);
+        QFile file(ini());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        SettingsStore store(ini());
+        QCOMPARE(store.GetSetting(QStringLiteral("general"), QStringLiteral("lastpages"),
+                                  QStringLiteral("default")),
+                 QStringLiteral("http://last.test/"));
+        QCOMPARE(store.GetSetting(QStringLiteral("Users"), QStringLiteral("user1name"), QString()),
+                 QStringLiteral("Ivan"));
+    }
+
+    void generalSectionWrittenByTheStoreReadsBackBesideTheOthers() {
+        SettingsStore(ini()).SaveSetting(QStringLiteral("general"), QStringLiteral("lastpages"),
+                                         QStringLiteral("http://mine.test/"));
+        SettingsStore(ini()).SaveSetting(QStringLiteral("Velmora"), QStringLiteral("FirstStart"),
+                                         QStringLiteral("True"));
+        const SettingsStore store(ini());
+        QCOMPARE(
+            store.GetSetting(QStringLiteral("general"), QStringLiteral("lastpages"), QString()),
+            QStringLiteral("http://mine.test/"));
+        QVERIFY(store.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), false));
+        QFile file(ini());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("[Velmora]"), text.constData());
+        QVERIFY2(text.contains("lastpages=http://mine.test/"), text.constData());
+    }
+
+    void truthValues_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("True") << QStringLiteral("True") << true;
+        QTest::newRow("true") << QStringLiteral("true") << true;
+        QTest::newRow("1") << QStringLiteral("1") << true;
+        QTest::newRow("False") << QStringLiteral("False") << false;
+        QTest::newRow("0") << QStringLiteral("0") << false;
+        QTest::newRow("other") << QStringLiteral("yes") << false;
+    }
+    void truthValues() {
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        SettingsStore store(ini());
+        store.SaveSetting(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), text);
+        QCOMPARE(store.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), !expected),
+                 expected);
+    }
+
+    void storeOfTheProgramLivesUnderTheConfigFolderNamedAfterTheExecutable() {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString name = SettingsStore::applicationName();
+        QCOMPARE(name, QStringLiteral("app_tst_SettingsStore"));
+        SettingsStore().SaveSetting(QStringLiteral("Connect"), QStringLiteral("cname"),
+                                    QStringLiteral("dial-up"));
+        const QString expected = config.path() + u'/' + name + u'/' + name + QStringLiteral(".ini");
+        QVERIFY2(QFile::exists(expected), qPrintable(expected));
+        QCOMPARE(SettingsStore(expected).GetSetting(QStringLiteral("Connect"),
+                                                    QStringLiteral("cname"), QString()),
+                 QStringLiteral("dial-up"));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+};
+
+QTEST_MAIN(SettingsStoreTest)
+#include "tst_SettingsStore.moc"
