@@ -1,13 +1,13 @@
 #include "shell/Form1.h"
 
 #include "app/Config.h"
+#include "app/PasswordHiding.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "history/JournalFile.h"
 #include "shell/ErrorLog.h"
-#include "shell/PasswordHiding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,7 +241,8 @@ void Form1::buildMenus() {
     for (const auto& [item, window] : {std::pair{ping, QStringLiteral("frmPing")},
                                        std::pair{whois, QStringLiteral("frmWhoIs")}}) {
         item->setEnabled(registry().knows(window));
-        connect(item, &QAction::triggered, this, [window] { registry().show(window); });
+        // A structured binding is captured through a copy of its own (clang 14 needs it).
+        connect(item, &QAction::triggered, this, [target = window] { registry().show(target); });
     }
 
     QMenu* sizes = mnuAdditions_->addMenu(QStringLiteral("Размер текста"));

@@ -8,7 +8,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
-#include <QListWidget>
+#include <QListView>
 #include <QtTest>
 
 using namespace velmora;
@@ -29,15 +29,15 @@ Window* addFromBrowser(const QString& entry) {
     return window;
 }
 
-QListWidget* list(Window* window) {
-    return window->findChild<QListWidget*>(u"favorites"_qs);
+QListView* list(Window* window) {
+    return window->findChild<QListView*>(u"favorites"_qs);
 }
 
 QStringList shownEntries() {
     QStringList entries;
-    QListWidget* favorites = list(registry().get(u"frmFavor"_qs));
-    for (int i = 0; i < favorites->count(); ++i)
-        entries.append(favorites->item(i)->text());
+    const QAbstractItemModel* model = list(registry().get(u"frmFavor"_qs))->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        entries.append(model->index(row, 0).data().toString());
     return entries;
 }
 
@@ -273,8 +273,8 @@ private Q_SLOTS:
         test::FakeBrowserWindow::registerAsMainWindow();
         Window* window = addFromBrowser(u"Поиск - новости - http://target.example/?q=1"_qs);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QListWidget* favorites = list(window);
-        const QRect row = favorites->visualItemRect(favorites->item(0));
+        QListView* favorites = list(window);
+        const QRect row = favorites->visualRect(favorites->model()->index(0, 0));
         // A double click is a press and release, then the second press as a double click.
         QTest::mouseClick(favorites->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(favorites->viewport(), Qt::LeftButton, {}, row.center());
@@ -288,7 +288,7 @@ private Q_SLOTS:
     void listFollowsWindowSize() {
         TestEnvironment env;
         Window* window = registry().show(u"frmFavor"_qs);
-        QListWidget* favorites = list(window);
+        QListView* favorites = list(window);
         QCOMPARE(window->objectName(), u"frmFavor"_qs);
         QCOMPARE(window->windowTitle(), u"Избранное"_qs);
 
