@@ -33,8 +33,9 @@ function(velmora_tests)
     target_link_libraries(${target} PRIVATE velmora_test_support ${T_DEPS} Qt6::Test)
     velmora_warnings(${target})
     add_test(NAME ${prefix}/${base} COMMAND ${target})
-    set_tests_properties(${prefix}/${base} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    set(environment QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+                    VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data ${VELMORA_TEST_ENVIRONMENT})
+    set_tests_properties(${prefix}/${base} PROPERTIES ENVIRONMENT "${environment}"
       TIMEOUT 300 LABELS "${T_LABELS}")
   endforeach()
 endfunction()

@@ -7,14 +7,14 @@ using namespace velmora;
 
 // What the Windows rich-text control of a Russian system saves for "3", CR LF and three
 // entries, two of them Cyrillic, ending with the NUL it sometimes leaves behind.
-static const QByteArray WindowsControlFile(
+static const char WindowsControlText[] =
     "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 MS Sans "
     "Serif;}}\r\n"
     "\\viewkind4\\uc1\\pard\\f0\\fs17 3\\par\r\n"
     "\\'cd\\'ee\\'e2\\'ee\\'f1\\'f2\\'e8 - http://news.ru/|Yandex - "
     "http://www.yandex.ru/|\\'cf\\'ee\\'f7\\'f2\\'e0 - http://mail.ru/|\\par\r\n"
-    "}\r\n\0",
-    280);
+    "}\r\n\0";
+static const QByteArray WindowsControlFile(WindowsControlText, sizeof WindowsControlText - 1);
 
 class RtfTest : public QObject {
     Q_OBJECT
