@@ -31,8 +31,9 @@ QByteArrayView lineStartAfter(char lastByte) {
 
 bool appendLine(const QString& path, const QString& line, QString* error) {
     QFile file(path);
-    // Unbuffered, so that every write reaches the file system here and its failure is seen.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    // Unbuffered, so that every write reaches the file system here and its failure is seen;
+    // appending, so that the line lands at the end even when another process wrote meanwhile.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         setError(error, path, file.errorString());
         return false;
     }
