@@ -62,12 +62,12 @@ bool appendLine(const QString& path, const QString& line, QString* error) {
         return true;
     QString reason = file.errorString();
     if (file.error() == QFileDevice::NoError)
-        reason = QStringLiteral("записана только часть строки");
+        reason = QStringLiteral("only part of the line could be written");
     // Half a line would glue the next one onto it: the file goes back to what it was.
     file.unsetError();
     if (!file.resize(oldSize))
-        reason +=
-            QStringLiteral("; файл не удалось вернуть к прежнему размеру: ") + file.errorString();
+        reason += QStringLiteral("; the file could not be cut back to its old size: ") +
+                  file.errorString();
     setError(error, path, reason);
     return false;
 }
