@@ -189,6 +189,10 @@ private Q_SLOTS:
         QTest::newRow("name and address")
             << QStringList{u"Сайт | раз"_qs, u"http://one.example/"_qs} << both << QString()
             << QString() << QStringList{u"Сайт ¦ раз - http://one.example/"_qs};
+        QTest::newRow("address with passwords")
+            << QStringList{u"Почта"_qs, u"http://bob:pw@m.test/in?Password=pw"_qs} << both
+            << QString() << QString()
+            << QStringList{u"Почта - http://bob@m.test/in?Password=***"_qs};
         QTest::newRow("empty name") << QStringList{u""_qs} << both.mid(0, 1)
                                     << u"Чтобы добавить сайт в список Вы должны ввести "
                                        "правильное имя!."_qs
