@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/MainWindow.h"
+#include "app/PasswordHiding.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/Twips.h"
@@ -18,7 +19,6 @@
 #include "search/frmRTS.h"
 #include "search/frmYS.h"
 #include "shell/ErrorLog.h"
-#include "shell/PasswordHiding.h"
 #include "shell/UR.h"
 #include "shell/frmAbout.h"
 
