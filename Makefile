@@ -13,7 +13,15 @@ TEST_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb xauth iproute2 iputils-pi
 # Building the Debian package: dpkg-shlibdeps computes its dependencies.
 PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 
-.PHONY: run test build package deps-run deps-test deps-package clean
+# The checked build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, its libraries
+# instrumented for libFuzzer too, so that one build serves the suite and the fuzz targets.
+SANITIZE_DIR ?= build-sanitize
+CLANG_PACKAGES := clang libclang-rt-14-dev llvm
+# How long `make fuzz` runs each fuzz target, in seconds.
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test build package deps-run deps-test deps-package clean sanitize sanitize-build fuzz \
+        deps-clang
 
 run: deps-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -34,6 +42,24 @@ build:
 	@[ -f $(BUILD_DIR)/build.ninja ] || cmake -S . -B $(BUILD_DIR) -G Ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The whole suite, the fuzz targets' seed corpora included, on the checked build.
+sanitize: deps-test deps-clang sanitize-build
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+sanitize-build:
+	@[ -f $(SANITIZE_DIR)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_DIR) \
+	  -G Ninja -DVELMORA_SANITIZE=address,undefined -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) $(SANITIZE_TARGET)
+
+# Every fuzz target for FUZZ_SECONDS, each from its seed corpus; new inputs are kept in
+# $(SANITIZE_DIR)/fuzz-corpus/, what breaks a property in $(SANITIZE_DIR)/fuzz-crashes/.
+fuzz: deps-clang
+	@$(MAKE) --no-print-directory sanitize-build SANITIZE_TARGET="--target velmora_fuzzers"
+	scripts/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
+
+deps-clang:
+	@scripts/install-packages $(CLANG_PACKAGES)
+
 deps-run:
 	@scripts/install-packages $(RUN_PACKAGES)
 
@@ -44,4 +70,4 @@ deps-package:
 	@scripts/install-packages $(PACKAGE_PACKAGES)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -43,8 +43,9 @@ function(velmora_tests)
     if(base IN_LIST T_ROOT)
       list(APPEND labels root)
     endif()
-    set_tests_properties(${prefix}/${base} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    set(environment QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+                    VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data ${VELMORA_TEST_ENVIRONMENT})
+    set_tests_properties(${prefix}/${base} PROPERTIES ENVIRONMENT "${environment}"
       TIMEOUT 300 LABELS "${labels}")
   endforeach()
 endfunction()

@@ -1,6 +1,9 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace velmora {
 
@@ -38,6 +41,15 @@ CommandLineOutcome readCommandLine(const QStringList& arguments, const QString& 
     outcome.request.addresses = parser.positionalArguments();
     outcome.request.newWindow = parser.isSet(newWindow);
     return outcome;
+}
+
+QString resolveCommandLineAddress(const QString& argument, const QString& workingFolder) {
+    if (!QUrl(argument).scheme().isEmpty() && !QDir::isAbsolutePath(argument))
+        return argument;
+    const QFileInfo file(QDir(workingFolder), argument);
+    if (!file.exists())
+        return argument;
+    return QUrl::fromLocalFile(file.absoluteFilePath()).toString();
 }
 
 } // namespace velmora

@@ -28,4 +28,9 @@ struct CommandLineOutcome {
 // user called it and Qt's own texts follow its translator.
 CommandLineOutcome readCommandLine(const QStringList& arguments, const QString& version);
 
+// An address as the web view should get it: a file named relative to the folder the user
+// started the program in becomes its file:// address (a running program has a folder of its
+// own); anything else stays as typed.
+QString resolveCommandLineAddress(const QString& argument, const QString& workingFolder);
+
 } // namespace velmora

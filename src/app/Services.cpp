@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/Config.h"
+#include "app/TextFile.h"
 #include "platform/LinuxIcmp.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/QtDialogs.h"
@@ -8,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace velmora {
 
@@ -22,13 +25,88 @@ Services& services() {
     return instance;
 }
 
+namespace {
+
+// An installed program's folder (/usr/bin) is no place for a user's files, even when this
+// user could write it.
+bool isInstalled(const QString& programFolder) {
+    return QFileInfo(QDir(programFolder).filePath(QStringLiteral("../share/velmora"))).isDir();
+}
+
+} // namespace
+
+QString installedDataFolder(const QString& programFolder) {
+    const QString shared = QDir(programFolder).filePath(QStringLiteral("../share/velmora"));
+    return QFileInfo(shared).isDir() ? QDir::cleanPath(shared) : programFolder;
+}
+
+QString installedDataFolder() {
+    return installedDataFolder(QCoreApplication::applicationDirPath());
+}
+
+AppFolderChoice chooseAppFolder(const QString& programFolder, const QString& dataFolder) {
+    if (QFileInfo(programFolder).isWritable() && !isInstalled(programFolder))
+        return {programFolder, {}};
+    QStringList found;
+    for (const QString& name : UserFileNames) {
+        const QString path = textfile::findIgnoringCase(programFolder, name);
+        if (QFileInfo(path).isFile())
+            found.append(path);
+    }
+    AppFolderChoice choice{dataFolder, {}};
+    if (!QDir().mkpath(dataFolder)) {
+        // Without a data folder the user's files are at least read where they are.
+        if (!found.isEmpty())
+            choice.folder = programFolder;
+        choice.notices.append(
+            QStringLiteral("velmora: cannot create the data folder %1; the program's files are "
+                           "kept in %2, which cannot be written")
+                .arg(QDir::toNativeSeparators(dataFolder),
+                     QDir::toNativeSeparators(choice.folder)));
+        return choice;
+    }
+    if (found.isEmpty())
+        return choice;
+    QStringList copied;
+    QStringList kept;
+    for (const QString& source : found) {
+        const QString name = QFileInfo(source).fileName();
+        if (QFileInfo::exists(textfile::findIgnoringCase(dataFolder, name))) {
+            kept.append(name);
+            continue;
+        }
+        const QString target = QDir(dataFolder).filePath(name);
+        QFile file(source);
+        if (!file.copy(target)) {
+            choice.notices.append(QStringLiteral("velmora: cannot copy %1 to %2: %3")
+                                      .arg(QDir::toNativeSeparators(source),
+                                           QDir::toNativeSeparators(target), file.errorString()));
+            continue;
+        }
+        // The copy keeps the permissions of a read-only original; it must take new lines.
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadOwner);
+        copied.append(name);
+    }
+    QString notice =
+        QStringLiteral("velmora: %1 cannot be written, so the program's files are "
+                       "kept in %2")
+            .arg(QDir::toNativeSeparators(programFolder), QDir::toNativeSeparators(dataFolder));
+    if (!copied.isEmpty())
+        notice += QStringLiteral("; copied there: ") + copied.join(QStringLiteral(", "));
+    if (!kept.isEmpty())
+        notice += QStringLiteral("; already there and kept: ") + kept.join(QStringLiteral(", "));
+    choice.notices.prepend(notice);
+    return choice;
+}
+
 QString locateAppFolder() {
-    const QString own = QCoreApplication::applicationDirPath();
-    if (QFileInfo(own).isWritable())
-        return own;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return data;
+    const AppFolderChoice choice =
+        chooseAppFolder(QCoreApplication::applicationDirPath(),
+                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString& notice : choice.notices)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
+    return choice.folder;
 }
 
 void installRealServices() {

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,8 +41,30 @@ Services& services();
 // and the application folder.
 void installRealServices();
 
-// The folder of the executable when it is writable (a portable copy), otherwise the per-user
-// data folder, created when missing.
+// The data files the user owns, by the names the program gives them.
+inline const QStringList UserFileNames = {QStringLiteral("RaVod.vtl"),
+                                          QStringLiteral("Favorites.dlx"),
+                                          QStringLiteral("log.vlf"), QStringLiteral("fdb.txt")};
+
+struct AppFolderChoice {
+    QString folder;
+    // What the program says on stderr about the choice: the copy, and what failed.
+    QStringList notices;
+};
+
+// The folder of the executable when it is writable and the program is not installed (a
+// portable copy), otherwise the per-user data folder, created when missing. When the executable's
+// folder holds the user's files but cannot be written, they are copied into the data folder, never
+// over a file already there.
+AppFolderChoice chooseAppFolder(const QString& programFolder, const QString& dataFolder);
+
+// The choice for the running program, its notices written to stderr. Made once, at start.
 QString locateAppFolder();
+
+// The files the program reads at run time and never writes (pictures): share/velmora beside
+// the installed program's bin folder, else the executable's own folder (a build or a portable
+// copy).
+QString installedDataFolder(const QString& programFolder);
+QString installedDataFolder();
 
 } // namespace velmora

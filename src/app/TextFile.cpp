@@ -5,31 +5,90 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace velmora::textfile {
 
+namespace {
+
+// "<path>: <reason>", so that a message about a file says which file it is.
+void setError(QString* error, const QString& path, const QString& reason) {
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+// What has to come before a new line so that it starts on a line of its own: nothing after a
+// line end, LF after a lone CR (a line end cut in two), CR LF after any other last byte.
+QByteArrayView lineStartAfter(char lastByte) {
+    if (lastByte == '\n')
+        return {};
+    if (lastByte == '\r')
+        return "\n";
+    return LineEnd;
+}
+
+} // namespace
+
 bool appendLine(const QString& path, const QString& line, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (error)
-            *error = file.errorString();
+    // Unbuffered, so that every write reaches the file system here and its failure is seen;
+    // appending, so that the line lands at the end even when another process wrote meanwhile.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        setError(error, path, file.errorString());
         return false;
     }
-    QByteArray bytes = line.toUtf8();
+    const qint64 oldSize = file.size();
+    QByteArray bytes;
+    if (oldSize > 0) {
+        char last = '\n';
+        if (!file.seek(oldSize - 1) || !file.getChar(&last)) {
+            setError(error, path, file.errorString());
+            return false;
+        }
+        bytes.append(lineStartAfter(last));
+    }
+    bytes.append(line.toUtf8());
     bytes.append(LineEnd);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
+    if (!file.seek(oldSize)) {
+        setError(error, path, file.errorString());
         return false;
     }
-    return true;
+    qint64 written = file.write(bytes);
+    // A short write sets no error of its own: the rest, written again, tells why it failed.
+    if (written >= 0 && written < bytes.size() && file.error() == QFileDevice::NoError)
+        written +=
+            std::max<qint64>(0, file.write(bytes.constData() + written, bytes.size() - written));
+    if (written == bytes.size() && file.error() == QFileDevice::NoError)
+        return true;
+    QString reason = file.errorString();
+    if (file.error() == QFileDevice::NoError)
+        reason = QStringLiteral("only part of the line could be written");
+    // Half a line would glue the next one onto it: the file goes back to what it was.
+    file.unsetError();
+    if (!file.resize(oldSize))
+        reason += QStringLiteral("; the file could not be cut back to its old size: ") +
+                  file.errorString();
+    setError(error, path, reason);
+    return false;
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    // Unbuffered: a buffered QSaveFile may take the text into its buffer, fail the real write
+    // on a full disk and still commit an empty file over the old one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        setError(error, path, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError ||
+        !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        setError(error, path, reason);
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, path, file.errorString());
         return false;
     }
     return true;
@@ -49,11 +108,15 @@ namespace {
 std::optional<QByteArray> readAll(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+        setError(error, path, file.errorString());
         return std::nullopt;
     }
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, path, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace

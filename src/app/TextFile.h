@@ -12,15 +12,19 @@ namespace velmora::textfile {
 
 inline constexpr char LineEnd[] = "\r\n";
 
-// Appends one line and CR LF, creating the file when missing. On failure returns false and
-// puts the reason into *error.
+// Appends one line and CR LF, creating the file when missing. The line starts on a line of its
+// own when the file's last line has no line end (a file cut by a crash or a copy). Either the
+// whole line is written or the file is left as it was. On failure returns false and puts
+// "<path>: <reason>" into *error.
 bool appendLine(const QString& path, const QString& line, QString* error = nullptr);
 
-// Replaces the file with the given bytes; a new file is renamed over the old one, so a
-// failure leaves the old file whole.
+// Replaces the file with the given bytes; a new file is written, checked and renamed over the
+// old one, so any failure (a full disk too) leaves the old file whole. On failure returns false
+// and puts "<path>: <reason>" into *error.
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Every line without its line end (LF or CR LF); nothing when the file cannot be read.
+// Every line without its line end (LF or CR LF); nothing when the file cannot be read, with
+// "<path>: <reason>" in *error.
 std::optional<QStringList> readLines(const QString& path, QString* error = nullptr);
 
 // One line of bytes as text: UTF-8 when valid, otherwise Windows-1251.

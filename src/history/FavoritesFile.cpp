@@ -5,10 +5,20 @@
 #include "history/RtfReader.h"
 #include "history/RtfWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace velmora::favorites {
+
+namespace {
+
+// A message about the file names the file.
+QString inFile(const QString& path, const QString& reason) {
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
 
 QString filePath(const QString& folder) {
     return textfile::findIgnoringCase(folder, FileName);
@@ -22,18 +32,19 @@ LoadResult load(const QString& path) {
         return result;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+        result.error = inFile(path, file.errorString());
         return result;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
+        result.error = inFile(path, file.errorString());
         return result;
     }
     const QString text = rtf::isRtf(bytes) ? rtf::toPlainText(bytes) : textfile::decodeLine(bytes);
     ParsedText parsed = parseText(text);
     result.entries = std::move(parsed.entries);
-    result.error = std::move(parsed.error);
+    if (!parsed.error.isEmpty())
+        result.error = inFile(path, parsed.error);
     return result;
 }
 
@@ -47,10 +58,16 @@ bool keepCopy(const QString& path, QString* error) {
     QFile original(path);
     if (!original.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = original.errorString();
+            *error = inFile(path, original.errorString());
         return false;
     }
-    return textfile::writeAtomically(path + QStringLiteral(".bak"), original.readAll(), error);
+    const QByteArray bytes = original.readAll();
+    if (original.error() != QFileDevice::NoError) {
+        if (error)
+            *error = inFile(path, original.errorString());
+        return false;
+    }
+    return textfile::writeAtomically(path + QStringLiteral(".bak"), bytes, error);
 }
 
 } // namespace velmora::favorites

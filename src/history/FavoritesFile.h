@@ -14,7 +14,7 @@ QString filePath(const QString& folder);
 struct LoadResult {
     QStringList entries;
     bool missing = false; // there is no file yet: a first start
-    QString error;        // why the file could not be read; empty when it was
+    QString error;        // why the file could not be read, naming it; empty when it was
 };
 
 // Reads the list. A file that is not RTF is taken as its plain text (UTF-8 or Windows-1251).

@@ -89,8 +89,11 @@ ParsedText parseText(QStringView text) {
         rest.chop(LineBreak.size());
     else if (rest.endsWith(u'\n'))
         rest.chop(1);
+    // However large the count, there are no more entries than pieces between the bars.
+    const qsizetype entries = std::min(*count, rest.count(Bar) + 1);
+    parsed.entries.reserve(entries);
     qsizetype start = 0;
-    while (parsed.entries.size() < *count) {
+    while (parsed.entries.size() < entries) {
         const qsizetype bar = rest.indexOf(Bar, start);
         parsed.entries.append(
             (bar < 0 ? rest.sliced(start) : rest.sliced(start, bar - start)).toString());

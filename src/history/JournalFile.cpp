@@ -10,9 +10,9 @@ namespace velmora {
 
 namespace {
 
-void report(const char* what, const QString& path, const QString& error) {
-    std::fprintf(stderr, "velmora: cannot %s the journal %s: %s\n", what, qUtf8Printable(path),
-                 qUtf8Printable(error));
+// The error of a text file operation names the file already.
+void report(const char* what, const QString& error) {
+    std::fprintf(stderr, "velmora: cannot %s the journal: %s\n", what, qUtf8Printable(error));
 }
 
 } // namespace
@@ -26,7 +26,7 @@ bool appendJournalLine(const QString& location) {
     QString error;
     if (textfile::appendLine(path, location, &error))
         return true;
-    report("append to", path, error);
+    report("append to", error);
     return false;
 }
 
@@ -37,7 +37,7 @@ std::optional<QStringList> readJournal() {
     QString error;
     auto lines = textfile::readLines(path, &error);
     if (!lines)
-        report("read", path, error);
+        report("read", error);
     return lines;
 }
 
@@ -46,7 +46,7 @@ bool clearJournal() {
     QString error;
     if (textfile::writeAtomically(path, QByteArray(textfile::LineEnd), &error))
         return true;
-    report("clear", path, error);
+    report("clear", error);
     return false;
 }
 

@@ -1,14 +1,16 @@
 #include "history/frmFavor.h"
 
 #include "app/MainWindow.h"
+#include "app/PasswordHiding.h"
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "history/FavoritesFile.h"
 #include "history/FavoritesText.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -23,7 +25,8 @@ constexpr int ListHeightMargin = 795;
 
 } // namespace
 
-frmFavor::frmFavor() {
+frmFavor::frmFavor()
+    : entries_(new QStringListModel(this)) {
     setWindowTitle(QStringLiteral("Избранное"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,11 +43,13 @@ frmFavor::frmFavor() {
 
     auto* client = new QWidget(this);
     layout->addWidget(client, 1);
-    favorites_ = new QListWidget(client);
+    favorites_ = new QListView(client);
     favorites_->setObjectName(QStringLiteral("favorites"));
     favorites_->setUniformItemSizes(true);
+    favorites_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    favorites_->setModel(entries_);
     twips::place(favorites_, 360, 120, 4185, 2205);
-    connect(favorites_, &QListWidget::itemActivated, this, &frmFavor::open);
+    connect(favorites_, &QListView::activated, this, &frmFavor::open);
 
     twips::resize(this, 4680, 3090);
 }
@@ -62,9 +67,8 @@ void frmFavor::saveBeforeEnd() {
 }
 
 void frmFavor::LoadFavorites() {
-    const favorites::LoadResult loaded = favorites::load(favorites::filePath(services().appFolder));
-    favorites_->clear();
-    favorites_->addItems(loaded.entries);
+    favorites::LoadResult loaded = favorites::load(favorites::filePath(services().appFolder));
+    entries_->setStringList(std::move(loaded.entries));
     if (!loaded.error.isEmpty()) {
         keepUnreadFile_ = true;
         services().dialogs->message(this, loaded.error, Title, DialogButtons::Ok,
@@ -113,7 +117,7 @@ void frmFavor::RemoveByNumber() {
     const InputAnswer answer = services().dialogs->input(
         this, QStringLiteral("Введите номер ссылки, который Вы хотите удалить..."), Title, {});
     const favorites::DeleteChoice choice =
-        favorites::deleteChoice(answer.text, favorites_->count());
+        favorites::deleteChoice(answer.text, entries_->rowCount());
     switch (choice.kind) {
     case favorites::DeleteChoice::Kind::Nothing:
         break;
@@ -122,7 +126,7 @@ void frmFavor::RemoveByNumber() {
                                     Title, DialogButtons::Ok, DialogIcon::Information);
         break;
     case favorites::DeleteChoice::Kind::Remove:
-        delete favorites_->takeItem(static_cast<int>(choice.index));
+        entries_->removeRows(static_cast<int>(choice.index), 1);
         break;
     }
 }
@@ -132,20 +136,19 @@ void frmFavor::AddFromBrowser(const QString& entry) {
 }
 
 QStringList frmFavor::entries() const {
-    QStringList all;
-    all.reserve(favorites_->count());
-    for (int i = 0; i < favorites_->count(); ++i)
-        all.append(favorites_->item(i)->text());
-    return all;
+    return entries_->stringList();
 }
 
 void frmFavor::append(const QString& entry) {
-    favorites_->addItem(favorites::mendEntry(entry));
+    const int row = entries_->rowCount();
+    if (!entries_->insertRows(row, 1))
+        return;
+    entries_->setData(entries_->index(row), favorites::mendEntry(hideSignInPasswords(entry)));
     favorites_->scrollToBottom();
 }
 
-void frmFavor::open(QListWidgetItem* item) {
-    const QString address = favorites::addressOf(item->text());
+void frmFavor::open(const QModelIndex& index) {
+    const QString address = favorites::addressOf(index.data().toString());
     if (address.isEmpty())
         return;
     NavigateMainWindow(address);

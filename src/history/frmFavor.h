@@ -4,8 +4,9 @@
 
 #include <QStringList>
 
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QModelIndex;
+class QStringListModel;
 
 namespace velmora {
 
@@ -29,7 +30,8 @@ public:
     QStringList entries() const;
 
 public Q_SLOTS:
-    // "Добавить в избранное" of a browser window: appends "name - address".
+    // "Добавить в избранное" of a browser window: appends "name - address". Like every entry,
+    // it is stored without the passwords of its address.
     void AddFromBrowser(const QString& entry);
 
 protected:
@@ -38,9 +40,11 @@ protected:
 
 private:
     void append(const QString& entry);
-    void open(QListWidgetItem* item);
+    void open(const QModelIndex& index);
 
-    QListWidget* favorites_;
+    // A list of any length opens at once: the entries are a model, the list a view of it.
+    QStringListModel* entries_;
+    QListView* favorites_;
     // The file could not be read: it is kept as a copy before the list replaces it.
     bool keepUnreadFile_ = false;
 };

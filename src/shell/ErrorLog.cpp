@@ -15,9 +15,9 @@ void AppendErrorLog(const QString& message) {
     const Services& s = services();
     const QString path = s.appFile(QStringLiteral("log.vlf"));
     QString error;
+    // The error names the file.
     if (!textfile::appendLine(path, errorLogLine(s.today(), message), &error))
-        std::fprintf(stderr, "velmora: cannot write the error log %s: %s\n", qUtf8Printable(path),
-                     qUtf8Printable(error));
+        std::fprintf(stderr, "velmora: cannot write the error log: %s\n", qUtf8Printable(error));
 }
 
 QString backFailureMessage(qint32 number, const QString& description) {

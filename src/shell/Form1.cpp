@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/MainWindow.h"
+#include "app/PasswordHiding.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/Twips.h"
@@ -18,7 +19,6 @@
 #include "search/frmRTS.h"
 #include "search/frmYS.h"
 #include "shell/ErrorLog.h"
-#include "shell/PasswordHiding.h"
 #include "shell/UR.h"
 #include "shell/frmAbout.h"
 
@@ -396,10 +396,23 @@ void Form1::addToFavorites() {
 }
 
 void Form1::openSecondaryWindow() {
+    showSecondaryWindow();
+}
+
+Form1* Form1::showSecondaryWindow() {
     auto* window = registry().createSecondary<Form1>();
     window->setObjectName(WindowRegistry::nameOf<Form1>());
     window->show();
     window->setWindowTitle(config::SecondaryWindowCaption);
+    return window;
+}
+
+Form1* Form1::openSecondaryWindowAt(const QString& address) {
+    Form1* window = showSecondaryWindow();
+    window->VMB->Navigate(address);
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 void Form1::find() {

@@ -25,12 +25,37 @@ private Q_SLOTS:
                  QByteArray("\xd0\xbf\xd0\xb5\xd1\x80\xd0\xb2\xd0\xb0\xd1\x8f\r\n\r\n"));
     }
 
+    void appendStartsOnALineOfItsOwn_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("new file") << QByteArray() << QByteArray("x\r\n");
+        QTest::newRow("after CR LF") << QByteArray("a\r\n") << QByteArray("a\r\nx\r\n");
+        QTest::newRow("after LF") << QByteArray("a\n") << QByteArray("a\nx\r\n");
+        QTest::newRow("last line cut") << QByteArray("a\r\nbc") << QByteArray("a\r\nbc\r\nx\r\n");
+        QTest::newRow("line end cut in two") << QByteArray("a\r") << QByteArray("a\r\nx\r\n");
+    }
+    void appendStartsOnALineOfItsOwn() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("RaVod.vtl"));
+        if (!before.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        QVERIFY(textfile::appendLine(path, QStringLiteral("x")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), after);
+    }
+
     void appendFailsInMissingFolder() {
         QTemporaryDir dir;
         QString error;
         QVERIFY(!textfile::appendLine(dir.filePath(QStringLiteral("no/such/file")),
                                       QStringLiteral("x"), &error));
-        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(dir.filePath(QStringLiteral("no/such/file"))), qPrintable(error));
     }
 
     void readsUtf8AndWindows1251LineByLine() {

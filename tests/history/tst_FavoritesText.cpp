@@ -27,6 +27,8 @@ private Q_SLOTS:
         QTest::newRow("empty list") << u"0\r\n\r\n"_qs << QStringList{};
         QTest::newRow("count beyond the entries: what follows the last bar")
             << u"5\r\nA|B|C|\r\n"_qs << QStringList{u"A"_qs, u"B"_qs, u"C"_qs, QString()};
+        QTest::newRow("a count far beyond the pieces makes no more entries than they are")
+            << u"99999999999\r\n|||\r\n"_qs << QStringList(4, QString());
         QTest::newRow("count stops the reading")
             << u"2\r\nNews | Site - a|B - b|\r\n"_qs << QStringList{u"News "_qs, u" Site - a"_qs};
         QTest::newRow("LF alone after the count") << u"1\nA|"_qs << QStringList{u"A"_qs};

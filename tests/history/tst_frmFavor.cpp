@@ -10,7 +10,7 @@
 #include "support/Warnings.h"
 
 #include <QAction>
-#include <QListWidget>
+#include <QListView>
 #include <QtTest>
 
 using namespace velmora;
@@ -31,15 +31,15 @@ Window* addFromBrowser(const QString& entry) {
     return window;
 }
 
-QListWidget* list(Window* window) {
-    return window->findChild<QListWidget*>(u"favorites"_qs);
+QListView* list(Window* window) {
+    return window->findChild<QListView*>(u"favorites"_qs);
 }
 
 QStringList shownEntries() {
     QStringList entries;
-    QListWidget* favorites = list(registry().get(u"frmFavor"_qs));
-    for (int i = 0; i < favorites->count(); ++i)
-        entries.append(favorites->item(i)->text());
+    const QAbstractItemModel* model = list(registry().get(u"frmFavor"_qs))->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        entries.append(model->index(row, 0).data().toString());
     return entries;
 }
 
@@ -187,6 +187,10 @@ private Q_SLOTS:
         QTest::newRow("name and address")
             << QStringList{u"Сайт | раз"_qs, u"http://one.example/"_qs} << both << QString()
             << QString() << QStringList{u"Сайт ¦ раз - http://one.example/"_qs};
+        QTest::newRow("address with passwords")
+            << QStringList{u"Почта"_qs, u"http://bob:pw@m.test/in?Password=pw"_qs} << both
+            << QString() << QString()
+            << QStringList{u"Почта - http://bob@m.test/in?Password=***"_qs};
         QTest::newRow("empty name") << QStringList{u""_qs} << both.mid(0, 1)
                                     << u"Чтобы добавить сайт в список Вы должны ввести "
                                        "правильное имя!."_qs
@@ -271,8 +275,8 @@ private Q_SLOTS:
         test::FakeBrowserWindow::registerAsMainWindow();
         Window* window = addFromBrowser(u"Поиск - новости - http://target.example/?q=1"_qs);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QListWidget* favorites = list(window);
-        const QRect row = favorites->visualItemRect(favorites->item(0));
+        QListView* favorites = list(window);
+        const QRect row = favorites->visualRect(favorites->model()->index(0, 0));
         // A double click is a press and release, then the second press as a double click.
         QTest::mouseClick(favorites->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(favorites->viewport(), Qt::LeftButton, {}, row.center());
@@ -286,7 +290,7 @@ private Q_SLOTS:
     void listFollowsWindowSize() {
         TestEnvironment env;
         Window* window = registry().show(u"frmFavor"_qs);
-        QListWidget* favorites = list(window);
+        QListView* favorites = list(window);
         QCOMPARE(window->objectName(), u"frmFavor"_qs);
         QCOMPARE(window->windowTitle(), u"Избранное"_qs);
 

@@ -10,11 +10,11 @@
 #include "support/TestEnvironment.h"
 #include "support/Warnings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -240,16 +240,19 @@ private Q_SLOTS:
         main->show();
         FakeWebView* view = viewOf(main);
         view->title = QStringLiteral("Новости | Сайт");
-        view->url = QStringLiteral("http://news.test/");
+        view->url = QStringLiteral("http://bob:hunter2@news.test/in?Login=bob&Password=secret");
         button(main, "cmd1")->click();
         Window* favorites = registry().find(QStringLiteral("frmFavor"));
         QVERIFY(favorites && favorites->isVisible());
-        auto* list = favorites->findChild<QListWidget*>(QStringLiteral("favorites"));
-        QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->text(), QStringLiteral("Новости ¦ Сайт - http://news.test/"));
+        auto* list = favorites->findChild<QAbstractItemView*>(QStringLiteral("favorites"));
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(list->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Новости ¦ Сайт - http://bob@news.test/in?Login=bob&Password=***"));
         main->close(); // ends the program: the open favorites are written first
-        QVERIFY(env->readFile(QStringLiteral("Favorites.dlx")).startsWith("{\\rtf1"));
-        QVERIFY(env->readFile(QStringLiteral("Favorites.dlx")).contains("news.test"));
+        const QByteArray file = env->readFile(QStringLiteral("Favorites.dlx"));
+        QVERIFY(file.startsWith("{\\rtf1"));
+        QVERIFY(file.contains("news.test"));
+        QVERIFY2(!file.contains("hunter2") && !file.contains("secret"), file.constData());
     }
 
     void offlineBoxMirrorsIntoTheView() {
@@ -474,13 +477,14 @@ private Q_SLOTS:
         BrowserWindow* main = mainWindow();
         FakeWebView* view = viewOf(main);
         auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
-        view->completeNavigation(QStringLiteral("http://mail.test/in?Login=ivan&Password=tajna"));
+        view->completeNavigation(
+            QStringLiteral("http://ivan:tajna@mail.test/in?Login=ivan&Password=tajna"));
         QCOMPARE(address->currentText(),
-                 QStringLiteral("http://mail.test/in?Login=ivan&Password=***"));
+                 QStringLiteral("http://ivan@mail.test/in?Login=ivan&Password=***"));
         view->completeNavigation(QStringLiteral("http://b.test/"));
         view->completeNavigation(QStringLiteral("http://c.test/"));
         QCOMPARE(env->readFile(QStringLiteral("RaVod.vtl")),
-                 QByteArray("http://mail.test/in?Login=ivan&Password=***\r\nhttp://b.test/\r\n"
+                 QByteArray("http://ivan@mail.test/in?Login=ivan&Password=***\r\nhttp://b.test/\r\n"
                             "http://c.test/\r\n"));
         QCOMPARE(address->currentText(), QStringLiteral("http://c.test/"));
     }

@@ -1,7 +1,6 @@
 #include "shell/AddressList.h"
 #include "shell/ErrorLog.h"
 #include "shell/LayoutRule.h"
-#include "shell/PasswordHiding.h"
 #include "shell/ProgressRule.h"
 #include "support/Warnings.h"
 
@@ -59,29 +58,6 @@ private Q_SLOTS:
         bar.onDownloadComplete();
         QCOMPARE(bar.value, 100.0F);
         QVERIFY(bar.visible);
-    }
-
-    void passwordHiding_data() {
-        QTest::addColumn<QString>("location");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("Password")
-            << QStringLiteral("http://m.test/login?Login=ivan&Password=s3cr&x=1")
-            << QStringLiteral("http://m.test/login?Login=ivan&Password=***&x=1");
-        QTest::newRow("passw") << QStringLiteral("http://m.test/a?passw=xyz&Login=ivan")
-                               << QStringLiteral("http://m.test/a?passw=***&Login=ivan");
-        QTest::newRow("several keys")
-            << QStringLiteral("http://m.test/?Password=a&passw=b&Password=c")
-            << QStringLiteral("http://m.test/?Password=***&passw=***&Password=***");
-        QTest::newRow("key at the end") << QStringLiteral("http://m.test/?Login=ivan&passw=")
-                                        << QStringLiteral("http://m.test/?Login=ivan&passw=***");
-        QTest::newRow("nothing to hide") << QStringLiteral("http://m.test/?q=password=1&mypassw=2")
-                                         << QStringLiteral("http://m.test/?q=password=1&mypassw=2");
-    }
-
-    void passwordHiding() {
-        QFETCH(QString, location);
-        QFETCH(QString, shown);
-        QCOMPARE(hideSignInPasswords(location), shown);
     }
 
     void resizeRule_data() {

@@ -1,0 +1,89 @@
+#include "app/WindowRegistry.h"
+#include "history/FavoritesFile.h"
+#include "history/HistoryWindows.h"
+#include "history/JournalFile.h"
+#include "support/ScratchMount.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace velmora;
+using test::ScratchMount;
+using test::TestEnvironment;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The journal and the favorites on a disk that fails: nothing the user has is lost or cut.
+class FileFailuresTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { registerHistoryWindows(registry()); }
+
+    void favoritesOnAFullDiskKeepTheOldFile() {
+        ScratchMount disk(256 * 1024);
+        if (!disk.failure().isEmpty())
+            QSKIP(qPrintable(disk.failure()));
+        TestEnvironment env;
+        services().appFolder = disk.path();
+        const QString path = disk.file(favorites::FileName);
+        QString error;
+        QVERIFY(favorites::save(path, {u"Old - http://old.test/"_qs}, &error));
+        const QByteArray old = bytesOf(path);
+
+        Window* window = registry().show(u"frmFavor"_qs);
+        QVERIFY(QMetaObject::invokeMethod(window, "AddFromBrowser", Qt::DirectConnection,
+                                          Q_ARG(QString, u"New - http://new.test/"_qs)));
+        QVERIFY(disk.fill());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(env.dialogs().shown.size(), 1);
+        const test::ScriptedDialogs::Shown& box = env.dialogs().last();
+        QVERIFY2(box.text.contains(path), qPrintable(box.text));
+        QCOMPARE(box.title, u"Velmora"_qs);
+        QCOMPARE(bytesOf(path), old);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files),
+                 QStringList{favorites::FileName}); // no half-written copy left beside it
+    }
+
+    void journalAppendOnAFullDiskLeavesTheFileAsItWas() {
+        ScratchMount disk(256 * 1024);
+        if (!disk.failure().isEmpty())
+            QSKIP(qPrintable(disk.failure()));
+        TestEnvironment env;
+        services().appFolder = disk.path();
+        QVERIFY(appendJournalLine(u"http://a.test/"_qs));
+        QVERIFY(disk.fill());
+        // Longer than what is left of the file's last block: the write is cut short.
+        const QString longLine = u"http://b.test/?q="_qs + QString(9000, u'x');
+        QVERIFY(!appendJournalLine(longLine));
+        QCOMPARE(bytesOf(journalPath()), QByteArray("http://a.test/\r\n"));
+
+        QVERIFY(disk.freeSpace());
+        QVERIFY(appendJournalLine(u"http://c.test/"_qs));
+        QCOMPARE(bytesOf(journalPath()), QByteArray("http://a.test/\r\nhttp://c.test/\r\n"));
+    }
+
+    void journalWhoseLastLineHasNoLineEnd() {
+        TestEnvironment env;
+        env.writeFile(u"RaVod.vtl"_qs, "http://a.test/\r\nhttp://cut.te");
+        QVERIFY(appendJournalLine(u"http://b.test/"_qs));
+        QCOMPARE(env.readFile(u"RaVod.vtl"_qs),
+                 QByteArray("http://a.test/\r\nhttp://cut.te\r\nhttp://b.test/\r\n"));
+        QCOMPARE(readJournal(),
+                 QStringList({u"http://a.test/"_qs, u"http://cut.te"_qs, u"http://b.test/"_qs}));
+    }
+};
+
+QTEST_MAIN(FileFailuresTest)
+#include "tst_FileFailures.moc"
