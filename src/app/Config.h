@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every fixed configuration value of the program: addresses and hosts of outside services,
 // default texts. User preferences live in the settings store, not here.
@@ -41,5 +42,25 @@ inline const QString WikipediaDomain = QStringLiteral("wikipedia.org");
 // "Поиск в AltaVista".
 inline const QString MailPortalName = QStringLiteral("Mail.ru");
 inline const QString AltaVistaDomainRest = QStringLiteral(".com");
+
+} // namespace velmora::config
+
+// WHOIS window: the servers of its list, in order (the first is the default), and the query
+// its box starts with.
+namespace velmora::config {
+
+inline const QStringList WhoisServers = {
+    QStringLiteral("whois.internic.net"), // InterNIC
+    QStringLiteral("nic.ddn.mil"),        // Defense Data Network NIC
+    QStringLiteral("whois.arin.net"),     // ARIN
+    QStringLiteral("whois.ripe.net"),     // RIPE NCC
+    QStringLiteral("whois.apnic.net"),    // APNIC
+    QStringLiteral("whois.nic.mil"),      // US military NIC
+    QStringLiteral("whois.nic.gov"),      // US government NIC
+    QStringLiteral("whois.nic.fr"),       // AFNIC, the French NIC
+};
+inline const QString WhoisDefaultQuery = QStringLiteral("example.com");
+// The WHOIS protocol's port.
+inline constexpr quint16 WhoisPort = 43;
 
 } // namespace velmora::config

@@ -2,11 +2,13 @@
 
 #include "app/WindowRegistry.h"
 #include "nettools/ping/frmPing.h"
+#include "nettools/whois/frmWhoIs.h"
 
 namespace velmora {
 
 void registerNettoolsWindows(WindowRegistry& registry) {
     registry.registerWindow<frmPing>();
+    registry.registerWindow<frmWhoIs>();
 }
 
 } // namespace velmora

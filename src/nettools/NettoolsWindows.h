@@ -4,7 +4,7 @@ namespace velmora {
 
 class WindowRegistry;
 
-// Makes the network tools' windows reachable by name: "frmPing".
+// Makes the network tools' windows reachable by name: "frmPing", "frmWhoIs".
 void registerNettoolsWindows(WindowRegistry& registry);
 
 } // namespace velmora
