@@ -35,6 +35,7 @@ void WhoisSession::stop() {
 
 void WhoisSession::connectTo(const QString& server, quint16 port) {
     server_ = server;
+    serverPort_ = port;
     connected_ = false;
     decoder_ = AnswerDecoder();
     answerStart_ = output_.size();
@@ -67,12 +68,14 @@ void WhoisSession::onDisconnected() {
 
     if (!followed_) {
         followed_ = true;
-        if (const std::optional<Referral> referral =
-                findReferral(QStringView(output_).mid(answerStart_));
-            referral && referral->host.compare(server_, Qt::CaseInsensitive) != 0) {
+        const std::optional<Referral> referral =
+            findReferral(QStringView(output_).mid(answerStart_));
+        const quint16 port = referral && referral->port != 0 ? referral->port : port_;
+        // A registry that names itself is not asked again.
+        if (referral &&
+            (referral->host.compare(server_, Qt::CaseInsensitive) != 0 || port != serverPort_)) {
             write(referralSeparator(output_, referral->host));
             // The socket is still winding down from this signal: connect once it is done.
-            const quint16 port = referral->port != 0 ? referral->port : port_;
             QMetaObject::invokeMethod(
                 this,
                 [this, host = referral->host, port, generation = generation_] {

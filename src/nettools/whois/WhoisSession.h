@@ -61,7 +61,9 @@ private:
     std::chrono::milliseconds connectTimeout_ = ConnectTimeout;
 
     QString query_;
+    // The server in use, and the port of the first query.
     QString server_;
+    quint16 serverPort_ = 0;
     quint16 port_ = 0;
     bool busy_ = false;
     // Counts the stops, so that a step queued for a query that has ended is dropped.
