@@ -2,10 +2,18 @@
 
 namespace velmora::whois {
 
+namespace {
+
+constexpr qint64 ReadSlice = 64 * 1024;
+
+} // namespace
+
 WhoisSession::WhoisSession(QObject* parent)
     : QObject(parent)
     , tcpWhois(new QTcpSocket(this)) {
     tcpWhois->setObjectName(QStringLiteral("tcpWhois"));
+    // A long answer is taken in slices, so that showing one never holds up the window.
+    tcpWhois->setReadBufferSize(ReadSlice);
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &WhoisSession::onTimeout);
     connect(tcpWhois, &QTcpSocket::connected, this, &WhoisSession::onConnected);
