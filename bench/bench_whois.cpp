@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -75,6 +76,28 @@ double spawnLoop(const std::vector<std::string>& command) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The floor under the window's figure: the same queries on a QTcpSocket of their own, the
+// answer read and dropped.
+double bareSockets(quint16 port, qsizetype answerSize) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Queries; ++i) {
+        QTcpSocket socket;
+        QEventLoop loop;
+        qsizetype received = 0;
+        QObject::connect(&socket, &QTcpSocket::connected,
+                         [&socket] { socket.write("193.0.6.139\r\n"); });
+        QObject::connect(&socket, &QTcpSocket::readyRead,
+                         [&] { received += socket.readAll().size(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        loop.exec();
+        if (received != answerSize)
+            fail("a bare query lost its answer");
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 struct Controls {
     frmWhoIs* window;
     QPushButton* ask;
@@ -102,6 +125,8 @@ double query(const Controls& w, double* longestTurnMs = nullptr) {
     w.ask->click();
     if (w.window->busy())
         loop.exec();
+    // Shown means drawn: the window's pending repaint is part of the query.
+    QCoreApplication::sendPostedEvents(w.window, QEvent::UpdateRequest);
     const double elapsed = double(clock.nsecsElapsed()) / 1e6;
     if (longestTurnMs != nullptr)
         *longestTurnMs = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
@@ -189,6 +214,7 @@ int main(int argc, char** argv) {
     const double whoisMs = spawnLoop(
         {whois.toStdString(), "-h", "127.0.0.1", "-p", port.toStdString(), "193.0.6.139"});
     const double trueMs = spawnLoop({"/bin/true"});
+    const double socketMs = bareSockets(server->port(), small.size());
     std::printf("%d queries of a %lld-byte answer from a loopback server:\n", Queries,
                 static_cast<long long>(small.size()));
     std::printf("  window (click to answer shown)  %9.1f ms  %7.1f us/query\n", windowMs,
@@ -197,6 +223,8 @@ int main(int argc, char** argv) {
                 whoisMs * 1000 / Queries);
     std::printf("  /bin/true (process start only)  %9.1f ms  %7.1f us/run\n", trueMs,
                 trueMs * 1000 / Queries);
+    std::printf("  bare QTcpSocket, no window      %9.1f ms  %7.1f us/query\n", socketMs,
+                socketMs * 1000 / Queries);
     std::printf("  ratio window / whois: %.3f (goal <= 1.1)\n", windowMs / whoisMs);
 
     // 2. Ten megabytes.

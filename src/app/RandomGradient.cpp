@@ -1,5 +1,6 @@
 #include "app/RandomGradient.h"
 
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
@@ -84,13 +85,20 @@ GradientLines PaintRandomGradient(const GradientDraws& draws, QSize inner) {
 }
 
 void paintGradient(QPainter& painter, const GradientLines& lines, QSize inner) {
-    for (qsizetype i = 0; i < lines.colours.size(); ++i) {
-        const int at = static_cast<int>(i);
-        // A line from (i, 0) to (i, height) or (0, i) to (width, i), both ends drawn.
-        const QRect line = lines.columns ? QRect(at, 0, 1, inner.height() + 1)
-                                         : QRect(0, at, inner.width() + 1, 1);
-        painter.fillRect(line, QColor(lines.colours[i]));
-    }
+    const int count = static_cast<int>(lines.colours.size());
+    if (count == 0)
+        return;
+    // One pixel per line, stretched across the window in one go: line i from (i, 0) to
+    // (i, height), or from (0, i) to (width, i), both ends drawn.
+    QImage strip(lines.columns ? count : 1, lines.columns ? 1 : count, QImage::Format_RGB32);
+    for (int i = 0; i < count; ++i)
+        strip.setPixel(lines.columns ? i : 0, lines.columns ? 0 : i, lines.colours[i]);
+    const QRect target = lines.columns ? QRect(0, 0, count, inner.height() + 1)
+                                       : QRect(0, 0, inner.width() + 1, count);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, strip);
+    painter.restore();
 }
 
 } // namespace velmora::funcs

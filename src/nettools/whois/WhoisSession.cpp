@@ -4,7 +4,7 @@ namespace velmora::whois {
 
 namespace {
 
-constexpr qint64 ReadSlice = 64 * 1024;
+constexpr qint64 ReadSlice = 128 * 1024;
 
 } // namespace
 

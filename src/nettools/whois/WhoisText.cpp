@@ -29,20 +29,23 @@ AnswerDecoder::AnswerDecoder()
     , cp1251_("windows-1251") {}
 
 QString AnswerDecoder::lineEnds(QStringView text) {
-    QString out;
-    out.reserve(text.size() + 1);
+    if (!pendingCr_ && !text.contains(u'\r'))
+        return text.toString();
+    QString out(text.size() + 1, Qt::Uninitialized);
+    QChar* to = out.data();
     for (const QChar c : text) {
         if (pendingCr_) {
             pendingCr_ = false;
-            out += u'\n';
+            *to++ = u'\n';
             if (c == u'\n')
                 continue;
         }
         if (c == u'\r')
             pendingCr_ = true;
         else
-            out += c;
+            *to++ = c;
     }
+    out.truncate(to - out.constData());
     return out;
 }
 

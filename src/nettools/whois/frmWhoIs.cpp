@@ -21,6 +21,8 @@ namespace {
 
 const QColor Green(0, 192, 0);
 const QColor SilverGrey(192, 192, 192);
+// How long the answer box may wait to be drawn after a query starts.
+constexpr std::chrono::milliseconds AnswerBoxDelay{50};
 
 template <class T>
 T* control(QWidget* parent, const QString& name, int left, int top, int width, int height) {
@@ -92,6 +94,7 @@ frmWhoIs::frmWhoIs()
     TxtWhois->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The answer is read and copied, not edited: arriving text goes where it belongs.
     TxtWhois->setReadOnly(true);
+    TxtWhois->setUndoRedoEnabled(false);
     TxtWhois->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     colour(TxtWhois, Qt::black, SilverGrey);
 
@@ -104,7 +107,14 @@ frmWhoIs::frmWhoIs()
     connect(session_, &whois::WhoisSession::output, this, &frmWhoIs::showOutput);
     connect(session_, &whois::WhoisSession::waiting, this, &frmWhoIs::setWaiting);
     connect(session_, &whois::WhoisSession::serverClosed, this, &frmWhoIs::tcpWhois_Close);
-    connect(session_, &whois::WhoisSession::finished, this, &frmWhoIs::queryFinished);
+    connect(session_, &whois::WhoisSession::finished, this, [this] {
+        redrawAnswerBox();
+        Q_EMIT queryFinished();
+    });
+
+    drawAnswerBox_.setSingleShot(true);
+    drawAnswerBox_.setInterval(AnswerBoxDelay);
+    connect(&drawAnswerBox_, &QTimer::timeout, this, &frmWhoIs::redrawAnswerBox);
 }
 
 frmWhoIs::~frmWhoIs() = default;
@@ -122,7 +132,12 @@ void frmWhoIs::CmdWhoIs_Click() {
     session_->stop();
     if (Cmbnic->currentText().isEmpty() && Cmbnic->count() > 0)
         Cmbnic->setEditText(Cmbnic->itemText(0));
+    // The box is drawn again when the query ends or after a moment, whichever comes first: a
+    // quick answer replaces the last one in a single frame, without a blank flash, and a slow
+    // one is shown as it arrives.
+    TxtWhois->setUpdatesEnabled(false);
     TxtWhois->clear();
+    drawAnswerBox_.start();
     session_->start(Cmbnic->currentText(), remotePort_, TxtMachine->text());
 }
 
@@ -186,7 +201,16 @@ void frmWhoIs::showOutput(qsizetype keep, const QString& text) {
     cursor.insertText(text);
 }
 
+void frmWhoIs::redrawAnswerBox() {
+    drawAnswerBox_.stop();
+    if (!TxtWhois->updatesEnabled())
+        TxtWhois->setUpdatesEnabled(true);
+}
+
 void frmWhoIs::setWaiting(bool on) {
+    if (on == waiting_)
+        return;
+    waiting_ = on;
     if (on)
         setCursor(Qt::WaitCursor);
     else

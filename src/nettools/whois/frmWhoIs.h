@@ -3,6 +3,7 @@
 #include "app/RandomGradient.h"
 #include "app/Window.h"
 
+#include <QTimer>
 #include <chrono>
 
 class QComboBox;
@@ -55,6 +56,7 @@ private:
 
     void showOutput(qsizetype keep, const QString& text);
     void setWaiting(bool on);
+    void redrawAnswerBox();
 
     QLabel* Label1;
     QLineEdit* TxtMachine;
@@ -64,6 +66,8 @@ private:
     QPlainTextEdit* TxtWhois;
     whois::WhoisSession* session_;
 
+    QTimer drawAnswerBox_;
+    bool waiting_ = false;
     quint16 remotePort_;
     funcs::GradientDraws draws_;
     bool hasGradient_ = false;
