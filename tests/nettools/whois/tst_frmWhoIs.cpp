@@ -185,8 +185,16 @@ private Q_SLOTS:
         LoopbackWhoisServer server;
         QVERIFY(server.start());
         server.fallback = {
-            {answer.left(letter), answer.mid(letter, lineEnd - letter), answer.mid(lineEnd)}, 40};
-        askServer(server);
+            {answer.left(letter), answer.mid(letter, lineEnd - letter), answer.mid(lineEnd)}, 100};
+        setServer(QStringLiteral("127.0.0.1"));
+        window_->setRemotePort(server.port());
+        QSignalSpy finished(window_.data(), &frmWhoIs::queryFinished);
+        child<QPushButton>("CmdWhoIs")->click();
+        // A slow answer is drawn while it arrives.
+        auto* box = child<QPlainTextEdit>("TxtWhois");
+        QTRY_VERIFY(box->updatesEnabled() && !answerBox().isEmpty());
+        QVERIFY(window_->busy());
+        QVERIFY(finished.wait(5000));
         QCOMPARE(answerBox(), shown(answer));
     }
 
