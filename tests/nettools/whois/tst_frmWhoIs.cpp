@@ -198,6 +198,16 @@ private Q_SLOTS:
         QCOMPARE(answerBox(), shown(answer));
     }
 
+    void answerThatTurnsOutNotUtf8IsShownAsWindows1251() {
+        // The first piece is valid UTF-8; the second is not, so the whole answer is read again.
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        server.fallback = {{QStringLiteral("Домен\r\n").toUtf8(), QByteArray("x: \xF0\xF3\r\n")},
+                           60};
+        askServer(server);
+        QCOMPARE(answerBox(), QStringLiteral("Р”РѕРјРµРЅ\nx: ру\n"));
+    }
+
     void unreachableServerGivesItsLine() {
         const quint16 port = closedPort();
         QVERIFY(port != 0);
@@ -290,6 +300,20 @@ private Q_SLOTS:
         QCOMPARE(answerBox(), shown(thin) + QStringLiteral("\n--- 127.0.0.1 ---\n") + shown(full));
         QCOMPARE(registry.connections, 1);
         QCOMPARE(registrar.received, QList<QByteArray>{QByteArrayLiteral("example.com\r\n")});
+    }
+
+    void unreachableRegistrarGivesItsLine() {
+        LoopbackWhoisServer registry;
+        QVERIFY(registry.start());
+        const quint16 closed = closedPort();
+        QVERIFY(closed != 0);
+        registry.fallback = {
+            {"Registrar WHOIS Server: 127.0.0.1:" + QByteArray::number(closed) + "\r\n"}};
+        askServer(registry);
+        QCOMPARE(answerBox(), QStringLiteral("Registrar WHOIS Server: 127.0.0.1:%1\n"
+                                             "\n--- 127.0.0.1 ---\n"
+                                             " 127.0.0.1 non disponible !\n")
+                                  .arg(closed));
     }
 
     void quitHidesAndShowsTheMainWindow() {
