@@ -29,7 +29,6 @@ public:
 
     // From start() until the query has ended (answer complete, error or stop()).
     bool busy() const { return busy_; }
-    QAbstractSocket::SocketState state() const { return tcpWhois->state(); }
 
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
