@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <QStringList>
 
 // Every fixed configuration value of the program: addresses and hosts of outside services,
 // default texts. User preferences live in the settings store, not here.
@@ -82,5 +83,25 @@ inline const QString AboutWebSiteAddress = QStringLiteral("https://velmora.examp
 inline const QString AboutSocialPageAddress = QStringLiteral("https://vk.com/velmora.browser");
 inline const QString AboutSocialNetworkName = QStringLiteral("ВКонтакте");
 inline const QString AboutMailAddress = QStringLiteral("velmora@example.org");
+
+} // namespace velmora::config
+
+// WHOIS window: the servers of its list, in order (the first is the default), and the query
+// its box starts with.
+namespace velmora::config {
+
+inline const QStringList WhoisServers = {
+    QStringLiteral("whois.internic.net"), // InterNIC
+    QStringLiteral("nic.ddn.mil"),        // Defense Data Network NIC
+    QStringLiteral("whois.arin.net"),     // ARIN
+    QStringLiteral("whois.ripe.net"),     // RIPE NCC
+    QStringLiteral("whois.apnic.net"),    // APNIC
+    QStringLiteral("whois.nic.mil"),      // US military NIC
+    QStringLiteral("whois.nic.gov"),      // US government NIC
+    QStringLiteral("whois.nic.fr"),       // AFNIC, the French NIC
+};
+inline const QString WhoisDefaultQuery = QStringLiteral("example.com");
+// The WHOIS protocol's port.
+inline constexpr quint16 WhoisPort = 43;
 
 } // namespace velmora::config

@@ -3,12 +3,14 @@
 #include "app/WindowRegistry.h"
 #include "nettools/ping/frmPing.h"
 #include "nettools/webmail/frmemail.h"
+#include "nettools/whois/frmWhoIs.h"
 
 namespace velmora {
 
 void registerNettoolsWindows(WindowRegistry& registry) {
     registry.registerWindow<frmPing>();
     registry.registerWindow<frmemail>();
+    registry.registerWindow<frmWhoIs>();
 }
 
 } // namespace velmora

@@ -4,7 +4,7 @@ namespace velmora {
 
 class WindowRegistry;
 
-// Makes the network tools' windows reachable by name: "frmPing", "frmemail".
+// Makes the network tools' windows reachable by name: "frmPing", "frmemail", "frmWhoIs".
 void registerNettoolsWindows(WindowRegistry& registry);
 
 } // namespace velmora

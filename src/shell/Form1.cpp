@@ -9,6 +9,7 @@
 #include "app/WindowRegistry.h"
 #include "history/frmFavor.h"
 #include "nettools/ping/frmPing.h"
+#include "nettools/whois/frmWhoIs.h"
 #include "pagetools/AddToolbar.h"
 #include "pagetools/StartToolbar.h"
 #include "search/Form2.h"
@@ -289,7 +290,7 @@ void Form1::buildMenus() {
     addItems(mnuAdditions_, this,
              {
                  {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
-                 {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), {}},
+                 {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
              });
 
     QMenu* sizes = mnuAdditions_->addMenu(QStringLiteral("Размер текста"));
