@@ -48,7 +48,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(version);
     velmora::program::prepareApplication(app);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
+    // The icon as pictures: Qt reads SVG only with a plugin that Debian packages apart.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/velmora.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     // One program per user: a later start hands its addresses to the running one.
     velmora::CommandLineRequest& request = outcome.request;
