@@ -9,7 +9,9 @@ RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-webengine-dev qt6-webchan
                 qt6-5compat-dev qt6-translations-l10n libcurl4-openssl-dev fonts-dejavu-core
 # Running the tests: a display-less Qt, real network peers on loopback and in namespaces.
 TEST_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb xauth iproute2 iputils-ping traceroute \
-                 nftables whois
+                 nftables whois desktop-file-utils appstream dpkg-dev
+# Building the Debian package: dpkg-shlibdeps computes its dependencies.
+PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 
 # The checked build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, its libraries
 # instrumented for libFuzzer too, so that one build serves the suite and the fuzz targets.
@@ -18,7 +20,8 @@ CLANG_PACKAGES := clang libclang-rt-14-dev llvm
 # How long `make fuzz` runs each fuzz target, in seconds.
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps-run deps-test clean sanitize sanitize-build fuzz deps-clang
+.PHONY: run test build package deps-run deps-test deps-package clean sanitize sanitize-build fuzz \
+        deps-clang
 
 run: deps-run build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -30,6 +33,10 @@ run: deps-run build
 
 test: deps-test build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# velmora_<version>_amd64.deb in the build folder.
+package: deps-package build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 build:
 	@[ -f $(BUILD_DIR)/build.ninja ] || cmake -S . -B $(BUILD_DIR) -G Ninja
@@ -58,6 +65,9 @@ deps-run:
 
 deps-test:
 	@scripts/install-packages $(TEST_PACKAGES)
+
+deps-package:
+	@scripts/install-packages $(PACKAGE_PACKAGES)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

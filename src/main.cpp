@@ -1,22 +1,69 @@
+#include "app/CommandLine.h"
+#include "app/Config.h"
 #include "app/Program.h"
 #include "app/Services.h"
+#include "app/SingleInstance.h"
 #include "app/StartupProbe.h"
 #include "app/WindowRegistry.h"
 #include "history/HistoryWindows.h"
 #include "nettools/NettoolsWindows.h"
 #include "pagetools/PagetoolsWindows.h"
 #include "search/SearchWindows.h"
+#include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "shell/frmUsers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    const QString version = QStringLiteral(VELMORA_VERSION);
+    // "--help", "--version" and a wrong option are answered without a display.
+    auto outcome = velmora::readCommandLine(argumentsOf(argc, argv), version);
+    if (outcome.exitStatus) {
+        // Read again with an application object, for the program's name and Qt's Russian
+        // texts.
+        QCoreApplication core(argc, argv);
+        velmora::program::installQtTranslations(core);
+        const auto answer = velmora::readCommandLine(QCoreApplication::arguments(), version);
+        std::fputs(answer.output.toLocal8Bit().constData(), stdout);
+        std::fputs(answer.error.toLocal8Bit().constData(), stderr);
+        return answer.exitStatus.value_or(*outcome.exitStatus);
+    }
+
     velmora::program::prepareEnvironment();
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(version);
     velmora::program::prepareApplication(app);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora.svg")));
+    // The icon as pictures: Qt reads SVG only with a plugin that Debian packages apart.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/velmora.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
+    // One program per user: a later start hands its addresses to the running one.
+    velmora::CommandLineRequest& request = outcome.request;
+    for (QString& address : request.addresses)
+        address = velmora::resolveCommandLineAddress(address, QDir::currentPath());
+    velmora::SingleInstance instance(velmora::SingleInstance::defaultSocketPath());
+    if (instance.handOver(request))
+        return 0;
+    if (QString error; !instance.listen(&error))
+        std::fprintf(stderr, "velmora: later starts cannot reach this program: %s\n",
+                     qUtf8Printable(error));
 
     velmora::installRealServices();
     velmora::WindowRegistry& windows = velmora::registry();
@@ -29,6 +76,17 @@ int main(int argc, char** argv) {
     // The program starts on the profile chooser.
     auto* chooser = static_cast<velmora::frmUsers*>(velmora::program::start(
         [&windows]() -> velmora::Window* { return windows.show<velmora::frmUsers>(); }));
+    chooser->setStartAddresses(request.addresses);
+    // A later start: a further browser window for each of its addresses, or one at the home
+    // page when it named none.
+    QObject::connect(&instance, &velmora::SingleInstance::requestReceived, &app,
+                     [](const velmora::CommandLineRequest& later) {
+                         if (later.addresses.isEmpty())
+                             velmora::Form1::openSecondaryWindowAt(
+                                 velmora::config::HomePageAddress);
+                         for (const QString& address : later.addresses)
+                             velmora::Form1::openSecondaryWindowAt(address);
+                     });
     velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
     const int status = QApplication::exec();
     windows.destroyAll();

@@ -32,11 +32,18 @@ void prepareEnvironment() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-void prepareApplication(QApplication& app) {
+void installQtTranslations(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
+        QCoreApplication::installTranslator(translator);
+    else
+        std::fprintf(stderr, "velmora: Qt's Russian texts (qtbase_ru.qm) were not found in %s\n",
+                     qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+}
+
+void prepareApplication(QApplication& app) {
+    installQtTranslations(app);
     // Chromium's own pages (errors) in Russian, like the rest of the program.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Windows come and go (the chooser hides, panels close); the program ends only through

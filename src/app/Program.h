@@ -3,6 +3,7 @@
 #include <functional>
 
 class QApplication;
+class QCoreApplication;
 
 namespace velmora {
 class Window;
@@ -13,6 +14,9 @@ namespace velmora::program {
 
 // Before QApplication exists: what Chromium and Qt need from the environment.
 void prepareEnvironment();
+
+// Qt's own texts (standard buttons, dialogs, the command line's help) in Russian.
+void installQtTranslations(QCoreApplication& app);
 
 // After QApplication exists: Russian texts for Qt's own buttons, no quitting behind the
 // program's back.

@@ -25,8 +25,27 @@ Services& services() {
     return instance;
 }
 
+namespace {
+
+// An installed program's folder (/usr/bin) is no place for a user's files, even when this
+// user could write it.
+bool isInstalled(const QString& programFolder) {
+    return QFileInfo(QDir(programFolder).filePath(QStringLiteral("../share/velmora"))).isDir();
+}
+
+} // namespace
+
+QString installedDataFolder(const QString& programFolder) {
+    const QString shared = QDir(programFolder).filePath(QStringLiteral("../share/velmora"));
+    return QFileInfo(shared).isDir() ? QDir::cleanPath(shared) : programFolder;
+}
+
+QString installedDataFolder() {
+    return installedDataFolder(QCoreApplication::applicationDirPath());
+}
+
 AppFolderChoice chooseAppFolder(const QString& programFolder, const QString& dataFolder) {
-    if (QFileInfo(programFolder).isWritable())
+    if (QFileInfo(programFolder).isWritable() && !isInstalled(programFolder))
         return {programFolder, {}};
     QStringList found;
     for (const QString& name : UserFileNames) {

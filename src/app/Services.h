@@ -52,12 +52,19 @@ struct AppFolderChoice {
     QStringList notices;
 };
 
-// The folder of the executable when it is writable (a portable copy), otherwise the per-user
-// data folder, created when missing. When the executable's folder holds the user's files but
-// cannot be written, they are copied into the data folder, never over a file already there.
+// The folder of the executable when it is writable and the program is not installed (a
+// portable copy), otherwise the per-user data folder, created when missing. When the executable's
+// folder holds the user's files but cannot be written, they are copied into the data folder, never
+// over a file already there.
 AppFolderChoice chooseAppFolder(const QString& programFolder, const QString& dataFolder);
 
 // The choice for the running program, its notices written to stderr. Made once, at start.
 QString locateAppFolder();
+
+// The files the program reads at run time and never writes (pictures): share/velmora beside
+// the installed program's bin folder, else the executable's own folder (a build or a portable
+// copy).
+QString installedDataFolder(const QString& programFolder);
+QString installedDataFolder();
 
 } // namespace velmora

@@ -397,10 +397,23 @@ void Form1::addToFavorites() {
 }
 
 void Form1::openSecondaryWindow() {
+    showSecondaryWindow();
+}
+
+Form1* Form1::showSecondaryWindow() {
     auto* window = registry().createSecondary<Form1>();
     window->setObjectName(WindowRegistry::nameOf<Form1>());
     window->show();
     window->setWindowTitle(config::SecondaryWindowCaption);
+    return window;
+}
+
+Form1* Form1::openSecondaryWindowAt(const QString& address) {
+    Form1* window = showSecondaryWindow();
+    window->VMB->Navigate(address);
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 void Form1::find() {

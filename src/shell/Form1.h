@@ -37,6 +37,8 @@ public:
     void forward();
     void addToFavorites();
     void openSecondaryWindow();
+    // A further browser window, shown and raised, its web view sent to the address.
+    static Form1* openSecondaryWindowAt(const QString& address);
     void find();
     // Keeps the address box's drop-down list equal to the entries of fdb.txt.
     void FavouriteOpen();
@@ -61,6 +63,7 @@ private:
     QPushButton* button(const QString& name, const QString& caption, int left, int top, int width,
                         int height);
     void buildMenus();
+    static Form1* showSecondaryWindow();
     void showProgress();
     void onNavigateComplete();
     void onNewWindow();

@@ -6,12 +6,14 @@
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "shell/Form1.h"
 #include "shell/UR.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <utility>
 
 namespace velmora {
 
@@ -100,9 +102,16 @@ bool frmUsers::eventFilter(QObject* watched, QEvent* event) {
     return Window::eventFilter(watched, event);
 }
 
+void frmUsers::navigateMainWindowTo(const QString& chosen) {
+    const QStringList addresses = std::exchange(pending_, {});
+    NavigateMainWindow(addresses.isEmpty() ? chosen : addresses.first());
+    for (qsizetype i = 1; i < addresses.size(); ++i)
+        Form1::openSecondaryWindowAt(addresses[i]);
+}
+
 void frmUsers::openProfile(int slot) {
     showMainWindow();
-    NavigateMainWindow(starts_[size_t(slot - 1)]);
+    navigateMainWindowTo(starts_[size_t(slot - 1)]);
     hide();
 }
 
@@ -114,13 +123,13 @@ void frmUsers::registerProfile() {
 void frmUsers::cancel() {
     hide();
     showMainWindow();
-    NavigateMainWindow(config::DefaultStartAddress);
+    navigateMainWindowTo(config::DefaultStartAddress);
 }
 
 void frmUsers::openLastPage() {
     const QString last = services().settings->GetSetting(
         QStringLiteral("general"), QStringLiteral("lastpages"), config::DefaultStartAddress);
-    NavigateMainWindow(last);
+    navigateMainWindowTo(last);
     showMainWindow();
     hide();
 }

@@ -27,12 +27,21 @@ public:
     void cancel();
     void openLastPage();
 
+    // Addresses given on the command line: whichever way the user leaves the chooser, the
+    // main window goes to the first in place of the chosen start page, and each of the others
+    // opens in a further browser window.
+    void setStartAddresses(const QStringList& addresses) { pending_ = addresses; }
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void unload() override;
 
 private:
+    // Sends the main window to the chosen address, or to the command line's first one.
+    void navigateMainWindowTo(const QString& chosen);
+
+    QStringList pending_;
     std::array<QLabel*, 3> labels_{};
     std::array<QString, 3> names_;
     std::array<QString, 3> starts_;

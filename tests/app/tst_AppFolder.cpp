@@ -80,6 +80,23 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(data.filePath(u"v"_qs)));
     }
 
+    // An installed program (bin beside share/velmora) keeps the user's files in the data
+    // folder even when its own folder could be written (as root), and reads its pictures
+    // from share/velmora; a build folder reads them beside itself.
+    void installedProgramUsesTheDataFolder() {
+        QTemporaryDir prefix;
+        const QString bin = prefix.filePath(u"bin"_qs);
+        const QString shared = prefix.filePath(u"share/velmora"_qs);
+        QVERIFY(QDir().mkpath(bin));
+        QCOMPARE(installedDataFolder(bin), bin);
+        QVERIFY(QDir().mkpath(shared));
+        QTemporaryDir data;
+        const AppFolderChoice choice = chooseAppFolder(bin, data.filePath(u"v"_qs));
+        QCOMPARE(choice.folder, data.filePath(u"v"_qs));
+        QVERIFY(QFileInfo(choice.folder).isDir());
+        QCOMPARE(installedDataFolder(bin), shared);
+    }
+
     void readOnlyProgramFolderIsCopiedNeverOverwriting() {
         ReadOnlyFolder program({{u"Favorites.dlx"_qs, "favorites"},
                                 {u"ravod.VTL"_qs, "old journal\r\n"},

@@ -1,0 +1,121 @@
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
+
+#include <QLocalServer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace velmora;
+
+namespace {
+
+// A socket file as a crashed program leaves it: bound, never unlinked, nobody listening.
+bool leaveStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+} // namespace
+
+class tst_CommandLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void reading_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitStatus"); // -1: go on
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<bool>("newWindow");
+        QTest::addColumn<QString>("printed");
+
+        QTest::newRow("nothing") << QStringList{} << -1 << QStringList{} << false << QString();
+        QTest::newRow("addresses")
+            << QStringList{QStringLiteral("http://127.0.0.1/a"), QStringLiteral("ya.ru")} << -1
+            << QStringList{QStringLiteral("http://127.0.0.1/a"), QStringLiteral("ya.ru")} << false
+            << QString();
+        QTest::newRow("new window") << QStringList{QStringLiteral("--new-window")} << -1
+                                    << QStringList{} << true << QString();
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringList{}
+                                 << false << QStringLiteral("velmora 9.8.7\n");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringList{}
+                              << false << QStringLiteral("--new-window");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 1
+                                        << QStringList{} << false << QStringLiteral("bogus");
+    }
+    void reading() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitStatus);
+        QFETCH(QStringList, addresses);
+        QFETCH(bool, newWindow);
+        QFETCH(QString, printed);
+
+        const CommandLineOutcome outcome = readCommandLine(
+            QStringList{QStringLiteral("velmora")} + arguments, QStringLiteral("9.8.7"));
+        QCOMPARE(outcome.exitStatus.value_or(-1), exitStatus);
+        QCOMPARE(outcome.request.addresses, addresses);
+        QCOMPARE(outcome.request.newWindow, newWindow);
+        if (exitStatus == 1) {
+            QVERIFY(outcome.output.isEmpty());
+            QVERIFY2(outcome.error.contains(printed), qPrintable(outcome.error));
+        } else if (exitStatus == 0) {
+            QVERIFY2(outcome.output.contains(printed), qPrintable(outcome.output));
+        }
+    }
+
+    // A second start hands its addresses to the first; a socket left by a crash blocks nothing.
+    void handOver_data() {
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("clean start") << false;
+        QTest::newRow("stale socket") << true;
+    }
+    void handOver() {
+        QFETCH(bool, stale);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.socket"));
+        if (stale) {
+            QVERIFY(leaveStaleSocket(path));
+            CommandLineRequest nobody;
+            QVERIFY(!SingleInstance(path).handOver(nobody, 500));
+        }
+
+        SingleInstance running(path);
+        QString error;
+        QVERIFY2(running.listen(&error), qPrintable(error));
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://127.0.0.1:8765/ё"), QStringLiteral("b")};
+        request.newWindow = true;
+        bool taken = false;
+        // The second start waits for the answer, so it runs beside this thread's event loop.
+        std::thread second([&] { taken = SingleInstance(path).handOver(request); });
+        QTRY_COMPARE(received.count(), 1);
+        second.join();
+        QVERIFY(taken);
+        const auto got = received.at(0).at(0).value<CommandLineRequest>();
+        QCOMPARE(got.addresses, request.addresses);
+        QVERIFY(got.newWindow);
+    }
+
+    void noRunningProgram() {
+        QTemporaryDir folder;
+        QVERIFY(!SingleInstance(folder.filePath(QStringLiteral("none.socket")))
+                     .handOver(CommandLineRequest{}, 500));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_CommandLine.moc"

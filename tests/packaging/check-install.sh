@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a user's system gets: every file,
+# the desktop and AppStream files, the installed program's data folder, and the Debian package.
+set -euo pipefail
+build=$1
+version=$2
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in desktop-file-validate appstreamcli dpkg-deb; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected=(
+  bin/velmora
+  share/applications/velmora.desktop
+  share/metainfo/velmora.metainfo.xml
+  share/icons/hicolor/scalable/apps/velmora.svg
+)
+for size in 16 32 48 64 128 256; do
+  expected+=("share/icons/hicolor/${size}x${size}/apps/velmora.png")
+done
+for file in "${expected[@]}"; do
+  [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+desktop-file-validate "$prefix/share/applications/velmora.desktop" || fail "desktop file"
+appstreamcli validate --no-net "$prefix/share/metainfo/velmora.metainfo.xml" >/dev/null ||
+  fail "metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/velmora.metainfo.xml")"
+grep -q "release version=\"$version\"" "$prefix/share/metainfo/velmora.metainfo.xml" ||
+  fail "metainfo does not carry version $version"
+
+# The command line of the installed program needs no display.
+[ "$("$prefix/bin/velmora" --version)" = "velmora $version" ] || fail "--version"
+"$prefix/bin/velmora" --help | grep -q -- --new-window || fail "--help"
+set +e
+message=$("$prefix/bin/velmora" --no-such-option 2>&1 >/dev/null)
+status=$?
+set -e
+[ $status -eq 1 ] || fail "an unknown option exits with $status"
+grep -q no-such-option <<<"$message" || fail "an unknown option is not named: $message"
+
+# Started from a read-only prefix, the program keeps its files in the user's data folder.
+chmod -R a-w "$prefix"
+export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+VELMORA_STARTUP_PROBE=page timeout 120 "$prefix/bin/velmora" >"$work/probe.txt" 2>"$work/stderr.txt" ||
+  fail "the installed program did not run: $(cat "$work/stderr.txt")"
+grep -q '^probe page' "$work/probe.txt" || fail "no page was loaded: $(cat "$work/stderr.txt")"
+[ -f "$XDG_DATA_HOME/velmora/RaVod.vtl" ] || fail "the journal is not in the data folder"
+[ -z "$(ls "$prefix/bin" | grep -v '^velmora$')" ] || fail "files were written beside the program"
+
+# The Debian package: its file list.
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null)
+deb=$(ls "$work"/deb/velmora_"$version"_amd64.deb) || fail "no package velmora_${version}_amd64.deb"
+listing=$(dpkg-deb -c "$deb")
+for file in "${expected[@]}"; do
+  grep -q "\./usr/$file\$" <<<"$listing" || fail "the package lacks /usr/$file"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = web ] || fail "section"
+dpkg-deb -f "$deb" Depends | grep -q libqt6webenginecore6 || fail "dependencies not computed"
+echo "install, desktop file, metainfo, command line, data folder and package: all right"
