@@ -3,11 +3,11 @@
 #include "app/MainWindow.h"
 #include "app/Twips.h"
 #include "history/JournalFile.h"
+#include "history/JournalModel.h"
+#include "history/UniformRowsView.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QStringListModel>
 
 namespace velmora {
 
@@ -19,15 +19,20 @@ const QString InitialText = QStringLiteral("Ссылки");
 
 frmLib::frmLib()
     : cboHref(new QComboBox(this))
-    , lines_(new QStringListModel(this)) {
+    , lines_(new JournalModel(this)) {
     setWindowTitle(QStringLiteral("Журнал"));
     twips::resize(this, 3270, 885);
 
     cboHref->setObjectName(QStringLiteral("cboHref"));
     cboHref->setEditable(true);
     cboHref->setInsertPolicy(QComboBox::NoInsert);
-    // A journal of a million lines must open at once: the list is a model, not single items.
+    // A journal of millions of lines opens and drops down at once: the list is a model over
+    // the file's bytes, shown by a view whose rows all have one height. Nothing may walk every
+    // row: neither the box's size (taken from its place, not its contents) nor a completer.
+    cboHref->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboHref->setView(new UniformRowsView(cboHref));
     cboHref->setModel(lines_);
+    cboHref->setCompleter(nullptr);
     cboHref->setCurrentIndex(-1);
     cboHref->setEditText(InitialText);
     twips::place(cboHref, 60, 60, 3150, 315);
@@ -56,13 +61,12 @@ void frmLib::load() {
 }
 
 void frmLib::libfileopen() {
-    std::optional<QStringList> journal = readJournal();
+    std::optional<JournalLines> journal = readJournal();
     if (!journal)
         return;
+    // The box takes its first row when it gets rows; the text stays what it was.
     const QString text = cboHref->currentText();
-    QStringList lines = lines_->stringList();
-    lines.append(std::move(*journal));
-    lines_->setStringList(lines);
+    lines_->append(std::move(*journal));
     cboHref->setCurrentIndex(-1);
     cboHref->setEditText(text);
 }
@@ -74,7 +78,7 @@ void frmLib::go() {
 }
 
 void frmLib::clear() {
-    lines_->setStringList({});
+    lines_->clear();
     cboHref->setEditText(QString());
     clearJournal();
 }
