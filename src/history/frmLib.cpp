@@ -7,6 +7,8 @@
 #include "history/UniformRowsView.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace velmora {
@@ -33,6 +35,7 @@ frmLib::frmLib()
     cboHref->setView(new UniformRowsView(cboHref));
     cboHref->setModel(lines_);
     cboHref->setCompleter(nullptr);
+    cboHref->installEventFilter(this);
     cboHref->setCurrentIndex(-1);
     cboHref->setEditText(InitialText);
     twips::place(cboHref, 60, 60, 3150, 315);
@@ -54,6 +57,18 @@ frmLib::frmLib()
         twips::place(button, row.left, 435, 1050, 375);
         connect(button, &QPushButton::clicked, this, row.action);
     }
+}
+
+bool frmLib::eventFilter(QObject* watched, QEvent* event) {
+    // The opening list takes the focus from the box's editor, and the box would then look for
+    // its text among all the rows; the list's opening is no end of an edit.
+    if (watched == cboHref && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
+        const QSignalBlocker quiet(cboHref->lineEdit());
+        cboHref->event(event);
+        return true;
+    }
+    return Window::eventFilter(watched, event);
 }
 
 void frmLib::load() {

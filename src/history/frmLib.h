@@ -24,6 +24,9 @@ public:
     void clear();
     void back();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QComboBox* cboHref = nullptr;
     JournalModel* lines_ = nullptr;

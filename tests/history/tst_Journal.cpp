@@ -143,6 +143,27 @@ private Q_SLOTS:
                  QStringLiteral("http://site%1.test/").arg(view->currentIndex().row()));
     }
 
+    void boxFindsItsTextAmongTheLinesOfEitherEncoding() {
+        QByteArray bytes =
+            "http://a.test/\r\n" + QStringLiteral("http://сайт.рф/").toUtf8() + "\r\n" +
+            QStringEncoder("windows-1251").encode(QStringLiteral("http://сайт.рф/")) +
+            "\r\nhttp://A.test/\r\n";
+        env->writeFile(QStringLiteral("RaVod.vtl"), bytes);
+        auto* journal = registry().show<frmLib>();
+        journal->libfileopen();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        const Qt::MatchFlags wholeLine = Qt::MatchFixedString | Qt::MatchCaseSensitive;
+        QCOMPARE(box->findText(QStringLiteral("http://A.test/"), wholeLine), 3);
+        const QModelIndexList both =
+            box->model()->match(box->model()->index(0, 0), Qt::DisplayRole,
+                                QStringLiteral("http://сайт.рф/"), -1, wholeLine);
+        QCOMPARE(both.size(), 4); // two encodings, and the file read twice
+        QCOMPARE(both[0].row(), 1);
+        QCOMPARE(both[3].row(), 6);
+        QCOMPARE(box->findText(QStringLiteral("http://a.test"), wholeLine), -1);
+        QCOMPARE(box->findText(QStringLiteral("HTTP://A.TEST/"), Qt::MatchFixedString), 0);
+    }
+
     // The benchmark is the real check; this one runs when VELMORA_LARGE_TESTS is set.
     void dropDownOfAMillionLinesOpensAtOnce() {
         if (qEnvironmentVariableIsEmpty("VELMORA_LARGE_TESTS"))
