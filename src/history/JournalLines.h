@@ -22,6 +22,8 @@ public:
 
     qsizetype size() const { return starts_.empty() ? 0 : qsizetype(starts_.size()) - 1; }
     bool isEmpty() const { return size() == 0; }
+    // Whether the last byte read ends a line (or nothing was read).
+    bool endsWithLineEnd() const { return bytes_.isEmpty() || bytes_.back() == '\n'; }
     // The bytes of one line, without its line end.
     QByteArrayView line(qsizetype index) const;
     // What the lines hold in memory: the bytes and the index.

@@ -6,6 +6,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "history/JournalFile.h"
+#include "shell/AddressSuggestions.h"
 #include "shell/ErrorLog.h"
 #include "shell/PasswordHiding.h"
 
@@ -198,6 +199,8 @@ Form1::Form1() {
     for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (control != VMB)
             control->installEventFilter(this);
+    auto* suggestions = new AddressSuggestions(CboAdress, services().appFolder);
+    connect(suggestions, &AddressSuggestions::picked, this, &Form1::go);
     addressList_ = std::make_unique<AddressListFile>(services().appFile(QStringLiteral("fdb.txt")));
 }
 

@@ -1,0 +1,143 @@
+#include "shell/SuggestionRules.h"
+
+#include "history/JournalLines.h"
+
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+bool isSchemeChar(char16_t c, bool first) {
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return letter || (!first && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
+}
+
+char16_t unit(QStringView text, qsizetype i) {
+    return text[i].unicode();
+}
+
+char16_t unit(QByteArrayView text, qsizetype i) {
+    return static_cast<unsigned char>(text[i]);
+}
+
+// Where the key starts: after "scheme://" and after "www.".
+template <typename Text> qsizetype keyStart(Text text) {
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n && i < 32 && isSchemeChar(unit(text, i), i == 0))
+        ++i;
+    if (i > 0 && i + 2 < n && unit(text, i) == u':' && unit(text, i + 1) == u'/' &&
+        unit(text, i + 2) == u'/')
+        start = i + 3;
+    const auto lowered = [&](qsizetype at) { return char16_t(unit(text, at) | 0x20); };
+    if (n - start >= 4 && lowered(start) == u'w' && lowered(start + 1) == u'w' &&
+        lowered(start + 2) == u'w' && unit(text, start + 3) == u'.')
+        start += 4;
+    return start;
+}
+
+bool isAscii(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+bool startsWithLower(QByteArrayView text, QByteArrayView lowerPrefix) {
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (qsizetype i = 0; i < lowerPrefix.size(); ++i)
+        if (lowerAscii(text[i]) != lowerPrefix[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString addressKey(QStringView address) {
+    return address.sliced(keyStart(address)).toString().toLower();
+}
+
+SuggestionQuery::SuggestionQuery(const QString& typed)
+    : lower_(typed.trimmed().toLower())
+    , key_(addressKey(lower_)) {
+    const QByteArray bytes = lower_.toUtf8();
+    if (isAscii(bytes)) {
+        lowerBytes_ = bytes;
+        keyBytes_ = key_.toUtf8();
+    }
+}
+
+SuggestionMatch SuggestionQuery::match(QStringView address) const {
+    if (isEmpty())
+        return SuggestionMatch::None;
+    const QString key = addressKey(address);
+    if ((!key_.isEmpty() && key.startsWith(key_)) ||
+        address.startsWith(lower_, Qt::CaseInsensitive))
+        return SuggestionMatch::Prefix;
+    if (!key_.isEmpty() && key.contains(key_))
+        return SuggestionMatch::Substring;
+    return SuggestionMatch::None;
+}
+
+SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder) const {
+    if (isEmpty())
+        return SuggestionMatch::None;
+    if (!isAscii(line))
+        return match(decoder.decode(line));
+    // Typed text beyond ASCII is never in an ASCII line.
+    if (lowerBytes_.isEmpty())
+        return SuggestionMatch::None;
+    const QByteArrayView key = line.sliced(keyStart(line));
+    if ((!keyBytes_.isEmpty() && startsWithLower(key, keyBytes_)) ||
+        startsWithLower(line, lowerBytes_))
+        return SuggestionMatch::Prefix;
+    if (keyBytes_.isEmpty() || key.size() < keyBytes_.size())
+        return SuggestionMatch::None;
+    // The key in lower case, in a buffer of the stack for the usual length.
+    char buffer[512];
+    std::string lowered;
+    char* lower = buffer;
+    if (key.size() > qsizetype(sizeof buffer)) {
+        lowered.resize(size_t(key.size()));
+        lower = lowered.data();
+    }
+    for (qsizetype i = 0; i < key.size(); ++i)
+        lower[i] = lowerAscii(key[i]);
+    const std::string_view haystack(lower, size_t(key.size()));
+    const std::string_view needle(keyBytes_.constData(), size_t(keyBytes_.size()));
+    return haystack.find(needle) != std::string_view::npos ? SuggestionMatch::Substring
+                                                           : SuggestionMatch::None;
+}
+
+void SuggestionList::offer(const QString& address, SuggestionMatch match) {
+    if (match == SuggestionMatch::None || isFull())
+        return;
+    if (match == SuggestionMatch::Substring && prefix_.size() + substring_.size() >= limit_)
+        return;
+    QString key = addressKey(address);
+    if (key.endsWith(u'/'))
+        key.chop(1);
+    if (seen_.contains(key))
+        return;
+    seen_.insert(key);
+    (match == SuggestionMatch::Prefix ? prefix_ : substring_).append(address);
+}
+
+QStringList SuggestionList::addresses() const {
+    QStringList all = prefix_;
+    for (const QString& address : substring_) {
+        if (all.size() >= limit_)
+            break;
+        all.append(address);
+    }
+    return all;
+}
+
+} // namespace velmora

@@ -1,0 +1,98 @@
+#include "shell/SuggestionSearch.h"
+
+#include "app/TextFile.h"
+#include "history/FavoritesFile.h"
+#include "history/FavoritesText.h"
+#include "shell/SuggestionRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace velmora {
+
+SuggestionSearch::SuggestionSearch(QString folder,
+                                   std::shared_ptr<const std::atomic<quint64>> latest)
+    : folder_(std::move(folder))
+    , latest_(std::move(latest))
+    , addressList_(QDir(folder_).filePath(QStringLiteral("fdb.txt"))) {}
+
+bool SuggestionSearch::changed(FileState& state, const QString& path) {
+    const QFileInfo info(path);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    if (path == state.path && size == state.size && modified == state.modified)
+        return false;
+    state.path = path;
+    state.size = size;
+    state.modified = modified;
+    return true;
+}
+
+void SuggestionSearch::readJournal(const QString& path, qint64 from) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || (from > 0 && !file.seek(from))) {
+        std::fprintf(stderr, "velmora: cannot read the journal %s for suggestions: %s\n",
+                     qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        journal_.clear();
+        journalState_ = {};
+        return;
+    }
+    if (from == 0)
+        journal_.clear();
+    journal_.emplace_back(file.readAll());
+}
+
+void SuggestionSearch::refresh() {
+    const qint64 before = journalState_.size;
+    const QString pathBefore = journalState_.path;
+    const QString journal = textfile::findIgnoringCase(folder_, QStringLiteral("RaVod.vtl"));
+    if (changed(journalState_, journal)) {
+        if (journalState_.size < 0)
+            journal_.clear();
+        else {
+            // A journal only grows, but for its clearing; a grown one is read from its old end
+            // when that end closed a line.
+            const bool grown = journal == pathBefore && before > 0 && journalState_.size > before &&
+                               !journal_.empty() && journal_.back().endsWithLineEnd();
+            readJournal(journal, grown ? before : 0);
+        }
+    }
+    const QString favorites = favorites::filePath(folder_);
+    if (changed(favoritesState_, favorites)) {
+        favorites_.clear();
+        if (favoritesState_.size >= 0)
+            for (const QString& entry : favorites::load(favorites).entries)
+                favorites_.append(favorites::addressOf(entry));
+    }
+    addressList_.refresh();
+}
+
+void SuggestionSearch::search(quint64 number, const QString& typed) {
+    if (latest_->load() != number)
+        return;
+    refresh();
+    const SuggestionQuery query(typed);
+    SuggestionList list;
+    if (!query.isEmpty()) {
+        for (const QString& address : favorites_)
+            list.offer(address, query.match(QStringView(address)));
+        for (const QString& address : addressList_.entries())
+            list.offer(address, query.match(QStringView(address)));
+        qsizetype checked = 0;
+        for (auto read = journal_.rbegin(); read != journal_.rend() && !list.isFull(); ++read)
+            for (qsizetype i = read->size() - 1; i >= 0 && !list.isFull(); --i) {
+                // A newer search makes this one pointless.
+                if ((++checked & 0xfff) == 0 && latest_->load() != number)
+                    return;
+                const QByteArrayView line = read->line(i);
+                const SuggestionMatch match = query.match(line, decoder_);
+                if (match != SuggestionMatch::None)
+                    list.offer(decoder_.decode(line), match);
+            }
+    }
+    Q_EMIT found(number, typed, list.addresses());
+}
+
+} // namespace velmora
