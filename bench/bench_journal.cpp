@@ -1,12 +1,15 @@
 // The journal as its user meets it: the journal window opened and painted, then its drop-down
 // list opened and painted and scrolled to its last row, at 10 k to 5 M lines written in UTF-8
 // and in Windows-1251, each against one read of the same file with a count of its line ends in
-// the same run. Then one journal line per navigation, on an empty journal and on a large one,
-// against a bare open-write-close of the same bytes.
+// the same run. Then typing into the address box over a large journal, and one journal line
+// per navigation, on an empty journal and on a large one, against a bare open-write-close of
+// the same bytes.
+#include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
 #include "history/JournalFile.h"
 #include "history/frmLib.h"
+#include "shell/AddressSuggestions.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/TestEnvironment.h"
@@ -16,8 +19,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
 #include <algorithm>
@@ -231,6 +237,67 @@ void openingTable(const std::vector<qsizetype>& sizes) {
         }
 }
 
+// Typing into the address box of the browser window over a large journal: the time each key
+// takes on the user-interface thread, and the time from the last key until the suggestions
+// are on screen.
+void suggestionsTable(const std::vector<qsizetype>& sizes) {
+    std::printf("\nSuggestions in the address box (journal in UTF-8; UI: the key's handling on the "
+                "user-interface thread)\n\n");
+    std::printf("| lines | typed | UI ms a key, mean | UI ms a key, most | suggestions shown "
+                "after the last key ms | rows |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|\n");
+    for (const qsizetype lines : sizes) {
+        if (lines < 100'000)
+            continue;
+        test::TestEnvironment env;
+        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
+        registerShellWindows(registry());
+        BrowserWindow* main = mainWindow();
+        main->show();
+        main->activateWindow();
+        if (!QTest::qWaitForWindowActive(main))
+            std::abort();
+        auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        box->setFocus();
+        auto* suggestions = box->findChild<AddressSuggestions*>();
+        auto* popup = box->findChild<QListWidget*>(QStringLiteral("AddressSuggestions"));
+        const QString cases[] = {
+            QStringLiteral("w"),          // the first search reads the journal
+            QStringLiteral("site49"),     // prefix matches among the newest lines
+            QStringLiteral("id=12345"),   // matches deep in the journal only
+            QStringLiteral("zzz"),        // no match: every line is looked at
+            QStringLiteral("статья?id=9") // beyond ASCII: every line is decoded
+        };
+        for (const QString& typed : cases) {
+            box->lineEdit()->clear();
+            QSignalSpy shown(suggestions, &AddressSuggestions::shown);
+            std::vector<double> keys;
+            QElapsedTimer timer;
+            for (const QChar c : typed) {
+                timer.start();
+                if (c.unicode() < 0x80)
+                    QTest::keyClicks(box, QString(c));
+                else
+                    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+                keys.push_back(milliseconds(timer));
+            }
+            timer.start();
+            if (!shown.wait(60'000))
+                std::abort();
+            const double latency = milliseconds(timer);
+            double sum = 0;
+            for (const double key : keys)
+                sum += key;
+            std::printf("| %lld | %s | %.2f | %.2f | %.1f | %d |\n", static_cast<long long>(lines),
+                        qUtf8Printable(typed), sum / double(keys.size()),
+                        *std::max_element(keys.begin(), keys.end()), latency,
+                        popup->isVisible() ? popup->count() : 0);
+            std::fflush(stdout);
+        }
+    }
+}
+
 // One line per navigation: through the browser window's handler (address box and journal), the
 // journal's append alone, and a bare open, write and close of the same bytes.
 void appendTable() {
@@ -290,8 +357,10 @@ int main(int argc, char** argv) {
     for (const QString& argument : arguments)
         if (argument.startsWith(QStringLiteral("--lines=")))
             sizes = {argument.mid(8).toLongLong()};
-    if (!arguments.contains(QStringLiteral("--appends-only")))
+    if (!arguments.contains(QStringLiteral("--appends-only"))) {
         openingTable(sizes);
+        suggestionsTable(sizes);
+    }
     appendTable();
     return 0;
 }

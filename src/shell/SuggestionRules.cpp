@@ -89,11 +89,11 @@ SuggestionMatch SuggestionQuery::match(QStringView address) const {
 SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder) const {
     if (isEmpty())
         return SuggestionMatch::None;
-    if (!isAscii(line))
-        return match(decoder.decode(line));
-    // Typed text beyond ASCII is never in an ASCII line.
+    // Typed text beyond ASCII is matched on the decoded line; it is never in an ASCII one.
     if (lowerBytes_.isEmpty())
-        return SuggestionMatch::None;
+        return isAscii(line) ? SuggestionMatch::None : match(decoder.decode(line));
+    // ASCII typed text is matched on the bytes whatever the line's encoding: in UTF-8 and in
+    // Windows-1251 alike, every byte of another character lies above ASCII.
     const QByteArrayView key = line.sliced(keyStart(line));
     if ((!keyBytes_.isEmpty() && startsWithLower(key, keyBytes_)) ||
         startsWithLower(line, lowerBytes_))

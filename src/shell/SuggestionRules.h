@@ -25,8 +25,8 @@ public:
 
     bool isEmpty() const { return lower_.isEmpty(); }
     SuggestionMatch match(QStringView address) const;
-    // The same for a journal line as its bytes: plain ASCII is matched as bytes; a line of other
-    // bytes is decoded first.
+    // The same for a journal line as its bytes (UTF-8 or Windows-1251): ASCII typed text is
+    // matched on the bytes, other typed text on the decoded line.
     SuggestionMatch match(QByteArrayView line, LineDecoder& decoder) const;
 
 private:
