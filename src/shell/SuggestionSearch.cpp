@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace velmora {
 
@@ -22,11 +23,13 @@ bool SuggestionSearch::changed(FileState& state, const QString& path) {
     const QFileInfo info(path);
     const qint64 size = info.exists() ? info.size() : -1;
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    if (path == state.path && size == state.size && modified == state.modified)
+    struct stat status {};
+    const quint64 file =
+        ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+    if (path == state.path && size == state.size && modified == state.modified &&
+        file == state.file)
         return false;
-    state.path = path;
-    state.size = size;
-    state.modified = modified;
+    state = {path, modified, size, file};
     return true;
 }
 
@@ -45,8 +48,7 @@ void SuggestionSearch::readJournal(const QString& path, qint64 from) {
 }
 
 void SuggestionSearch::refresh() {
-    const qint64 before = journalState_.size;
-    const QString pathBefore = journalState_.path;
+    const FileState before = journalState_;
     const QString journal = textfile::findIgnoringCase(folder_, QStringLiteral("RaVod.vtl"));
     if (changed(journalState_, journal)) {
         if (journalState_.size < 0)
@@ -54,9 +56,10 @@ void SuggestionSearch::refresh() {
         else {
             // A journal only grows, but for its clearing; a grown one is read from its old end
             // when that end closed a line.
-            const bool grown = journal == pathBefore && before > 0 && journalState_.size > before &&
+            const bool grown = journal == before.path && journalState_.file == before.file &&
+                               before.size > 0 && journalState_.size > before.size &&
                                !journal_.empty() && journal_.back().endsWithLineEnd();
-            readJournal(journal, grown ? before : 0);
+            readJournal(journal, grown ? before.size : 0);
         }
     }
     const QString favorites = favorites::filePath(folder_);

@@ -32,6 +32,7 @@ private:
         QString path;
         QDateTime modified;
         qint64 size = -1;
+        quint64 file = 0; // the file's number in its file system: a replaced file has another
     };
     static bool changed(FileState& state, const QString& path);
     void refresh();

@@ -165,6 +165,19 @@ private Q_SLOTS:
         QCOMPARE(browser.popup->item(1)->text(), QStringLiteral("http://news.latest.test/"));
     }
 
+    void aClearedJournalIsReadAfresh() {
+        appendJournalLine(QStringLiteral("http://old.test/"));
+        Browser browser;
+        openBrowser(browser);
+        type(browser, QStringLiteral("test"));
+        QCOMPARE(rows(browser.popup), strings({"http://old.test/"}));
+        clearJournal();
+        appendJournalLine(QStringLiteral("http://new.test/"));
+        appendJournalLine(QStringLiteral("http://newer.test/"));
+        type(browser, QStringLiteral("/"));
+        QCOMPARE(rows(browser.popup), strings({"http://newer.test/", "http://new.test/"}));
+    }
+
     void arrowsAndEnterGoToThePickedAddress() {
         appendJournalLine(QStringLiteral("http://one.test/"));
         appendJournalLine(QStringLiteral("http://two.test/"));
