@@ -116,10 +116,20 @@ SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder
                                                            : SuggestionMatch::None;
 }
 
+bool SuggestionList::wants(SuggestionMatch match) const {
+    switch (match) {
+    case SuggestionMatch::Prefix:
+        return !isFull();
+    case SuggestionMatch::Substring:
+        return prefix_.size() + substring_.size() < limit_;
+    case SuggestionMatch::None:
+        break;
+    }
+    return false;
+}
+
 void SuggestionList::offer(const QString& address, SuggestionMatch match) {
-    if (match == SuggestionMatch::None || isFull())
-        return;
-    if (match == SuggestionMatch::Substring && prefix_.size() + substring_.size() >= limit_)
+    if (!wants(match))
         return;
     QString key = addressKey(address);
     if (key.endsWith(u'/'))

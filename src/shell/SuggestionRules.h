@@ -43,6 +43,8 @@ public:
     explicit SuggestionList(int limit = 12)
         : limit_(limit) {}
 
+    // Whether an address of this match could still be taken (before it is decoded).
+    bool wants(SuggestionMatch match) const;
     void offer(const QString& address, SuggestionMatch match);
     // No later offer can change the result: the prefix matches fill it.
     bool isFull() const { return prefix_.size() >= limit_; }

@@ -91,7 +91,7 @@ void SuggestionSearch::search(quint64 number, const QString& typed) {
                     return;
                 const QByteArrayView line = read->line(i);
                 const SuggestionMatch match = query.match(line, decoder_);
-                if (match != SuggestionMatch::None)
+                if (list.wants(match))
                     list.offer(decoder_.decode(line), match);
             }
     }
