@@ -262,7 +262,7 @@ void suggestionsTable(const std::vector<qsizetype>& sizes) {
         auto* suggestions = box->findChild<AddressSuggestions*>();
         auto* popup = box->findChild<QListWidget*>(QStringLiteral("AddressSuggestions"));
         const QString cases[] = {
-            QStringLiteral("w"),          // the first search reads the journal
+            QStringLiteral("w"),          // no prefix match: every line is looked at
             QStringLiteral("site49"),     // prefix matches among the newest lines
             QStringLiteral("id=12345"),   // matches deep in the journal only
             QStringLiteral("zzz"),        // no match: every line is looked at

@@ -65,15 +65,19 @@ AddressSuggestions::~AddressSuggestions() {
     thread_.wait();
 }
 
+template <typename Call> void AddressSuggestions::post(Call call) {
+    if (SuggestionSearch* search = search_)
+        QMetaObject::invokeMethod(
+            search, [search, call] { call(*search); }, Qt::QueuedConnection);
+}
+
 void AddressSuggestions::request(const QString& typed) {
     const quint64 number = latest_->fetch_add(1) + 1;
-    if (typed.trimmed().isEmpty() || search_ == nullptr) {
+    if (typed.trimmed().isEmpty()) {
         hide();
         return;
     }
-    SuggestionSearch* search = search_;
-    QMetaObject::invokeMethod(
-        search, [search, number, typed] { search->search(number, typed); }, Qt::QueuedConnection);
+    post([number, typed](SuggestionSearch& search) { search.search(number, typed); });
 }
 
 void AddressSuggestions::show(quint64 number, const QString& typed, const QStringList& addresses) {
@@ -155,8 +159,15 @@ bool AddressSuggestions::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched != box_)
         return false;
+    if (event->type() == QEvent::FocusIn) {
+        post([](SuggestionSearch& search) { search.prepare(); });
+        return false;
+    }
     if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) {
+        // A search under way is of no more use.
+        latest_->fetch_add(1);
         hide();
+        post([](SuggestionSearch& search) { search.release(); });
         return false;
     }
     if (event->type() != QEvent::KeyPress || !popup_->isVisible())

@@ -37,6 +37,8 @@ protected:
 
 private:
     void request(const QString& typed);
+    // Runs a call of the search on its thread.
+    template <typename Call> void post(Call call);
     void show(quint64 number, const QString& typed, const QStringList& addresses);
     void hide();
     void pick(int row);

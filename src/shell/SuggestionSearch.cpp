@@ -72,6 +72,16 @@ void SuggestionSearch::refresh() {
     addressList_.refresh();
 }
 
+void SuggestionSearch::prepare() {
+    refresh();
+}
+
+void SuggestionSearch::release() {
+    journal_.clear();
+    journal_.shrink_to_fit();
+    journalState_ = {};
+}
+
 void SuggestionSearch::search(quint64 number, const QString& typed) {
     if (latest_->load() != number)
         return;

@@ -15,7 +15,7 @@ namespace velmora {
 // Finds the suggestions for a typed text among the favorites, fdb.txt and the journal, newest
 // journal lines first. It lives on a thread of its own: it reads each file again only when the
 // file has changed (only the new end of a journal that has grown), and gives up a search as
-// soon as a newer one is asked for.
+// soon as a newer one is asked for. It holds the journal only while the user is in the box.
 class SuggestionSearch final : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +23,10 @@ public:
     SuggestionSearch(QString folder, std::shared_ptr<const std::atomic<quint64>> latest);
 
     void search(quint64 number, const QString& typed);
+    // Reads what has changed, so that the first key finds the files read.
+    void prepare();
+    // Lets go of the journal's bytes while nobody types.
+    void release();
 
 Q_SIGNALS:
     void found(quint64 number, const QString& typed, const QStringList& addresses);
