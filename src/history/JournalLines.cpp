@@ -40,18 +40,23 @@ template <typename Found> void forEachLineFeed(const char* data, qsizetype size,
 
 qsizetype countLineFeeds(const char* data, qsizetype size) {
     qsizetype count = 0;
-#if defined(__SSE2__)
-    const __m128i lineFeed = _mm_set1_epi8('\n');
     qsizetype i = 0;
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        count += std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed))));
+#if defined(__SSE2__)
+    // Each byte lane counts its line feeds (a match adds 0xFF, that is subtracts one) for at
+    // most 255 blocks; then the lanes are summed.
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    while (i + 16 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && i + 16 <= size; ++blocks, i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, lineFeed));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     }
+#endif
     for (; i < size; ++i)
         count += data[i] == '\n';
-#else
-    forEachLineFeed(data, size, [&](qsizetype) { ++count; });
-#endif
     return count;
 }
 
@@ -118,6 +123,22 @@ QString LineDecoder::decode(QByteArrayView bytes) {
     if (!utf8_.hasError())
         return text;
     return decodeWindows1251(bytes);
+}
+
+void LineDecoder::decode(QByteArrayView bytes, QString& text) {
+    // A line has no more UTF-16 units than bytes, in either encoding.
+    text.resize(bytes.size());
+    QChar* begin = text.data();
+    if (!isAscii(bytes)) {
+        utf8_.resetState();
+        QChar* end = utf8_.appendToBuffer(begin, bytes);
+        if (!utf8_.hasError()) {
+            text.truncate(end - begin);
+            return;
+        }
+    }
+    for (const char c : bytes)
+        *begin++ = QChar(cp1251::toChar(static_cast<unsigned char>(c)));
 }
 
 QString decodeWindows1251(QByteArrayView bytes) {

@@ -41,6 +41,8 @@ private:
 class LineDecoder {
 public:
     QString decode(QByteArrayView bytes);
+    // The same into a string kept from line to line, so that a line costs no allocation.
+    void decode(QByteArrayView bytes, QString& text);
 
 private:
     QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};

@@ -45,6 +45,19 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
+// A character in lower case, at once for Latin and Cyrillic letters.
+char16_t lowerCase(char16_t c) {
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    if (c >= 0x0410 && c <= 0x042F)
+        return char16_t(c + 0x20);
+    if (c >= 0x0400 && c <= 0x040F)
+        return char16_t(c + 0x50);
+    if (c >= 0x0430 && c <= 0x045F)
+        return c;
+    return QChar::toLower(c);
+}
+
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
@@ -77,9 +90,12 @@ SuggestionQuery::SuggestionQuery(const QString& typed)
 SuggestionMatch SuggestionQuery::match(QStringView address) const {
     if (isEmpty())
         return SuggestionMatch::None;
-    const QString key = addressKey(address);
-    if ((!key_.isEmpty() && key.startsWith(key_)) ||
-        address.startsWith(lower_, Qt::CaseInsensitive))
+    return matchLowered(address.toString().toLower());
+}
+
+SuggestionMatch SuggestionQuery::matchLowered(QStringView lowered) const {
+    const QStringView key = lowered.sliced(keyStart(lowered));
+    if ((!key_.isEmpty() && key.startsWith(key_)) || lowered.startsWith(lower_))
         return SuggestionMatch::Prefix;
     if (!key_.isEmpty() && key.contains(key_))
         return SuggestionMatch::Substring;
@@ -90,8 +106,14 @@ SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder
     if (isEmpty())
         return SuggestionMatch::None;
     // Typed text beyond ASCII is matched on the decoded line; it is never in an ASCII one.
-    if (lowerBytes_.isEmpty())
-        return isAscii(line) ? SuggestionMatch::None : match(decoder.decode(line));
+    if (lowerBytes_.isEmpty()) {
+        if (isAscii(line))
+            return SuggestionMatch::None;
+        decoder.decode(line, line_);
+        for (QChar& c : line_)
+            c = QChar(lowerCase(c.unicode()));
+        return matchLowered(line_);
+    }
     // ASCII typed text is matched on the bytes whatever the line's encoding: in UTF-8 and in
     // Windows-1251 alike, every byte of another character lies above ASCII.
     const QByteArrayView key = line.sliced(keyStart(line));

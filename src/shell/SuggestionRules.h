@@ -30,10 +30,14 @@ public:
     SuggestionMatch match(QByteArrayView line, LineDecoder& decoder) const;
 
 private:
+    // A match of a text already in lower case.
+    SuggestionMatch matchLowered(QStringView lowered) const;
+
     QString lower_;
     QString key_;
     QByteArray lowerBytes_; // empty when the typed text is not plain ASCII
     QByteArray keyBytes_;
+    mutable QString line_; // a decoded line, kept for the next one
 };
 
 // Collects suggestions in the order they are offered: prefix matches before substring

@@ -91,8 +91,8 @@ private Q_SLOTS:
         // Longer than one 16-byte block of the scan, line ends at both sides of its edges.
         QByteArray longLines;
         QStringList expected;
-        for (int i = 0; i < 40; ++i) {
-            const QByteArray line(i, char('a' + i % 26));
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray line(i % 41, char('a' + i % 26));
             longLines += line + (i % 3 == 0 ? "\n" : "\r\n");
             expected << QString::fromLatin1(line);
         }

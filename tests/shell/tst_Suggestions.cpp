@@ -97,6 +97,8 @@ private Q_SLOTS:
         QTest::newRow("ftp scheme") << text("files") << text("ftp://files.test/") << prefix;
         QTest::newRow("Cyrillic") << text("сай") << text("http://сайт.рф/") << prefix;
         QTest::newRow("Cyrillic case") << text("САЙТ") << text("http://www.сайт.рф/") << prefix;
+        QTest::newRow("Cyrillic capitals in the address")
+            << text("ёлка") << text("http://ЁЛКА.рф/") << prefix;
         QTest::newRow("Cyrillic inside") << text("йт") << text("http://сайт.рф/") << substring;
         QTest::newRow("no match") << text("mail") << text("http://www.yandex.ru/") << none;
         QTest::newRow("blank") << text("  ") << text("http://www.yandex.ru/") << none;
