@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace velmora;
@@ -299,14 +300,18 @@ void suggestionsTable(const std::vector<qsizetype>& sizes) {
 }
 
 // One line per navigation: through the browser window's handler (address box and journal), the
-// journal's append alone, and a bare open, write and close of the same bytes.
+// address box's new text alone, the journal's append alone, and a bare open, write and close of
+// the same bytes.
 void appendTable() {
     constexpr int Navigations = 20'000;
     std::printf("\nOne journal line per navigation (%d lines, mean per line)\n\n", Navigations);
-    std::printf("| journal before | navigation handler us | journal append us | "
-                "open-write-close us |\n");
-    std::printf("|---:|---:|---:|---:|\n");
-    for (const qsizetype existing : {qsizetype(0), qsizetype(5'000'000)}) {
+    std::printf(
+        "| journal before | navigation handler us | address box text us | journal append us "
+        "| open-write-close us |\n");
+    std::printf("|---:|---:|---:|---:|---:|\n");
+    // The first round only warms the process up (fonts, the first windows); it is not printed.
+    bool warmUp = true;
+    for (const qsizetype existing : {qsizetype(0), qsizetype(0), qsizetype(5'000'000)}) {
         test::TestEnvironment env;
         const QString path = env.file(QStringLiteral("RaVod.vtl"));
         if (existing > 0)
@@ -320,6 +325,12 @@ void appendTable() {
         for (int i = 0; i < Navigations; ++i)
             view->completeNavigation(QStringLiteral("http://www.site.ru/page%1").arg(i));
         const double handler = double(timer.nsecsElapsed()) / 1e3 / Navigations;
+
+        auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        timer.start();
+        for (int i = 0; i < Navigations; ++i)
+            box->setEditText(QStringLiteral("http://www.site.ru/page%1").arg(i));
+        const double boxText = double(timer.nsecsElapsed()) / 1e3 / Navigations;
 
         timer.start();
         for (int i = 0; i < Navigations; ++i)
@@ -337,8 +348,10 @@ void appendTable() {
             ::close(fd);
         }
         const double bare = double(timer.nsecsElapsed()) / 1e3 / Navigations;
-        std::printf("| %lld lines | %.1f | %.1f | %.1f |\n", static_cast<long long>(existing),
-                    handler, append, bare);
+        if (std::exchange(warmUp, false))
+            continue;
+        std::printf("| %lld lines | %.1f | %.1f | %.1f | %.1f |\n",
+                    static_cast<long long>(existing), handler, boxText, append, bare);
         std::fflush(stdout);
     }
 }
