@@ -263,11 +263,12 @@ void suggestionsTable(const std::vector<qsizetype>& sizes) {
         auto* suggestions = box->findChild<AddressSuggestions*>();
         auto* popup = box->findChild<QListWidget*>(QStringLiteral("AddressSuggestions"));
         const QString cases[] = {
-            QStringLiteral("w"),          // no prefix match: every line is looked at
-            QStringLiteral("site49"),     // prefix matches among the newest lines
-            QStringLiteral("id=12345"),   // matches deep in the journal only
-            QStringLiteral("zzz"),        // no match: every line is looked at
-            QStringLiteral("статья?id=9") // beyond ASCII: every line is decoded
+            QStringLiteral("w"),           // no prefix match: every line is looked at
+            QStringLiteral("site49"),      // prefix matches among the newest lines
+            QStringLiteral("id=12345"),    // matches deep in the journal only
+            QStringLiteral("zzz"),         // no match: every line is looked at
+            QStringLiteral("статья?id=9"), // beyond ASCII: lines with "?id=9" are decoded
+            QStringLiteral("статья")       // beyond ASCII only: every line is decoded
         };
         for (const QString& typed : cases) {
             box->lineEdit()->clear();

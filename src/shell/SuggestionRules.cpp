@@ -71,6 +71,13 @@ bool startsWithLower(QByteArrayView text, QByteArrayView lowerPrefix) {
     return true;
 }
 
+bool containsLower(QByteArrayView text, QByteArrayView lowerNeedle) {
+    for (qsizetype at = 0; at + lowerNeedle.size() <= text.size(); ++at)
+        if (startsWithLower(text.sliced(at), lowerNeedle))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString addressKey(QStringView address) {
@@ -84,6 +91,16 @@ SuggestionQuery::SuggestionQuery(const QString& typed)
     if (isAscii(bytes)) {
         lowerBytes_ = bytes;
         keyBytes_ = key_.toUtf8();
+        return;
+    }
+    const QByteArray key = key_.toUtf8();
+    for (qsizetype at = 0; at < key.size();) {
+        qsizetype end = at;
+        while (end < key.size() && static_cast<unsigned char>(key[end]) < 0x80)
+            ++end;
+        if (end - at > asciiRun_.size())
+            asciiRun_ = key.sliced(at, end - at);
+        at = end + 1;
     }
 }
 
@@ -107,7 +124,7 @@ SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder
         return SuggestionMatch::None;
     // Typed text beyond ASCII is matched on the decoded line; it is never in an ASCII one.
     if (lowerBytes_.isEmpty()) {
-        if (isAscii(line))
+        if (isAscii(line) || (!asciiRun_.isEmpty() && !containsLower(line, asciiRun_)))
             return SuggestionMatch::None;
         decoder.decode(line, line_);
         for (QChar& c : line_)

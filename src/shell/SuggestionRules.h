@@ -37,6 +37,8 @@ private:
     QString key_;
     QByteArray lowerBytes_; // empty when the typed text is not plain ASCII
     QByteArray keyBytes_;
+    // For typed text beyond ASCII: its longest run of ASCII, which a matching line must hold.
+    QByteArray asciiRun_;
     mutable QString line_; // a decoded line, kept for the next one
 };
 

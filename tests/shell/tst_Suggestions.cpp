@@ -99,6 +99,10 @@ private Q_SLOTS:
         QTest::newRow("Cyrillic case") << text("САЙТ") << text("http://www.сайт.рф/") << prefix;
         QTest::newRow("Cyrillic capitals in the address")
             << text("ёлка") << text("http://ЁЛКА.рф/") << prefix;
+        QTest::newRow("Cyrillic and ASCII inside")
+            << text("статья?id=9") << text("http://www.site.ru/news/Статья?ID=95") << substring;
+        QTest::newRow("Cyrillic and other ASCII")
+            << text("статья?id=9") << text("http://site.ru/статья?id=8") << none;
         QTest::newRow("Cyrillic inside") << text("йт") << text("http://сайт.рф/") << substring;
         QTest::newRow("no match") << text("mail") << text("http://www.yandex.ru/") << none;
         QTest::newRow("blank") << text("  ") << text("http://www.yandex.ru/") << none;
