@@ -1,87 +1,383 @@
-// The journal: opening the journal window on a journal of a million lines, against reading
-// and splitting the same file in the same run; appending one line per navigation.
+// The journal as its user meets it: the journal window opened and painted, then its drop-down
+// list opened and painted and scrolled to its last row, at 10 k to 5 M lines written in UTF-8
+// and in Windows-1251, each against one read of the same file with a count of its line ends in
+// the same run. Then typing into the address box over a large journal, and one journal line
+// per navigation, on an empty journal and on a large one, against a bare open-write-close of
+// the same bytes.
+#include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
+#include "history/HistoryWindows.h"
 #include "history/JournalFile.h"
 #include "history/frmLib.h"
+#include "shell/AddressSuggestions.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
-#include <benchmark/benchmark.h>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace velmora;
 
 namespace {
 
-constexpr int JournalLines = 1'000'000;
+enum class Encoding { Utf8, Windows1251 };
 
-void writeJournal(const QString& path) {
+const char* nameOf(Encoding encoding) {
+    return encoding == Encoding::Utf8 ? "UTF-8" : "Windows-1251";
+}
+
+// Lines as a browser writes them: a few thousand sites, one Cyrillic word in every address.
+void writeJournal(const QString& path, qsizetype lines, Encoding encoding) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
-    for (int i = 0; i < JournalLines; ++i)
-        file.write(QStringLiteral("http://www.site%1.ru/news/статья?id=%2\r\n")
-                       .arg(i % 5000)
-                       .arg(i)
-                       .toUtf8());
-}
-
-void ReadAndSplit(benchmark::State& state) {
-    test::TestEnvironment env;
-    writeJournal(env.file(QStringLiteral("RaVod.vtl")));
-    for (auto _ : state) {
-        QFile file(env.file(QStringLiteral("RaVod.vtl")));
-        if (!file.open(QIODevice::ReadOnly))
-            std::abort();
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-        lines.removeLast();
-        benchmark::DoNotOptimize(lines);
-        if (lines.size() != JournalLines)
-            std::abort();
+    const QByteArray word =
+        encoding == Encoding::Utf8
+            ? QStringLiteral("статья").toUtf8()
+            : QByteArray(QStringEncoder("windows-1251").encode(QStringLiteral("статья")));
+    QByteArray block;
+    for (qsizetype i = 0; i < lines; ++i) {
+        block += "http://www.site" + QByteArray::number(i % 5000) + ".ru/news/" + word +
+                 "?id=" + QByteArray::number(i) + "\r\n";
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
     }
+    file.write(block);
 }
-BENCHMARK(ReadAndSplit)->Unit(benchmark::kMillisecond);
 
-void OpenJournalWindow(benchmark::State& state) {
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Counts the paint events of some widgets.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(const std::vector<QWidget*>& widgets)
+        : widgets_(widgets.begin(), widgets.end())
+        , painted_(widgets.size(), false) {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    ~PaintWatch() override {
+        for (const QPointer<QWidget>& widget : widgets_)
+            if (widget)
+                widget->removeEventFilter(this);
+    }
+    // Runs the event loop until every widget has been painted since the last call.
+    bool wait() {
+        QElapsedTimer timer;
+        timer.start();
+        while (std::find(painted_.begin(), painted_.end(), false) != painted_.end()) {
+            if (timer.elapsed() > 30'000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        std::fill(painted_.begin(), painted_.end(), false);
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            for (size_t i = 0; i < widgets_.size(); ++i)
+                if (widgets_[i] == watched)
+                    painted_[i] = true;
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> widgets_;
+    std::vector<bool> painted_;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double milliseconds(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Row {
+    double read = 0, window = 0, list = 0, scroll = 0;
+    double fileMiB = 0, memoryMiB = 0, budgetMiB = 0;
+};
+
+Row measure(qsizetype lines, Encoding encoding) {
     test::TestEnvironment env;
-    writeJournal(env.file(QStringLiteral("RaVod.vtl")));
-    for (auto _ : state) {
-        auto* window = registry().show<frmLib>();
-        if (window->findChild<QComboBox*>(QStringLiteral("cboHref"))->count() != JournalLines)
+    const QString path = env.file(QStringLiteral("RaVod.vtl"));
+    writeJournal(path, lines, encoding);
+    const qint64 fileSize = QFile(path).size();
+    const int runs = lines <= 100'000 ? 7 : lines <= 1'000'000 ? 5 : 3;
+    std::vector<double> reads, windows, lists, scrolls, memory;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                std::abort();
+            const QByteArray bytes = file.readAll();
+            qsizetype count = 0;
+            for (const char *at = bytes.constData(), *end = at + bytes.size();
+                 (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))) !=
+                 nullptr;
+                 ++at)
+                ++count;
+            if (count != lines)
+                std::abort();
+        }
+        reads.push_back(milliseconds(timer));
+
+        const qint64 before = residentBytes();
+        timer.start();
+        auto* window = registry().get<frmLib>();
+        auto* box = window->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        PaintWatch shown({box, window->findChild<QPushButton*>(QStringLiteral("UserControl13"))});
+        window->show();
+        if (!shown.wait())
             std::abort();
-        state.PauseTiming();
+        windows.push_back(milliseconds(timer));
+        if (box->count() != lines)
+            std::abort();
+
+        QAbstractItemView* view = box->view();
+        PaintWatch dropped({view->viewport()});
+        timer.start();
+        box->showPopup();
+        if (!dropped.wait())
+            std::abort();
+        lists.push_back(milliseconds(timer));
+
+        timer.start();
+        QTest::keyClick(view, Qt::Key_End);
+        if (!dropped.wait() || view->currentIndex().row() != lines - 1)
+            std::abort();
+        scrolls.push_back(milliseconds(timer));
+        memory.push_back(double(residentBytes() - before) / (1 << 20));
+
+        box->hidePopup();
         registry().destroyAll();
-        state.ResumeTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    Row row;
+    row.read = median(reads);
+    row.window = median(windows);
+    row.list = median(lists);
+    row.scroll = median(scrolls);
+    row.fileMiB = double(fileSize) / (1 << 20);
+    row.memoryMiB = *std::max_element(memory.begin(), memory.end());
+    row.budgetMiB = double(fileSize + 16 * lines) / (1 << 20);
+    return row;
+}
+
+// The journal window without a journal: what opening it costs whatever the journal's size.
+double emptyWindow() {
+    test::TestEnvironment env;
+    std::vector<double> windows;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* window = registry().get<frmLib>();
+        PaintWatch shown({window->findChild<QComboBox*>(QStringLiteral("cboHref")),
+                          window->findChild<QPushButton*>(QStringLiteral("UserControl13"))});
+        window->show();
+        if (!shown.wait())
+            std::abort();
+        windows.push_back(milliseconds(timer));
+        registry().destroyAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return median(windows);
+}
+
+void openingTable(const std::vector<qsizetype>& sizes) {
+    // Fonts, styles and the first windows of the process are no part of any row.
+    measure(1000, Encoding::Utf8);
+    std::printf("The journal window opened and painted without a journal: %.1f ms\n",
+                emptyWindow());
+    std::printf("Journal window and its drop-down list (median of 3-7 runs; memory: the largest "
+                "growth of the process's resident memory)\n\n");
+    std::printf("| lines | encoding | file MiB | read + count ms | window ms | window / read | "
+                "list ms | list to last row ms | memory MiB | file + 16 B a line MiB |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1251})
+        for (const qsizetype lines : sizes) {
+            const Row row = measure(lines, encoding);
+            std::printf("| %lld | %s | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
+                        static_cast<long long>(lines), nameOf(encoding), row.fileMiB, row.read,
+                        row.window, row.window / row.read, row.list, row.scroll, row.memoryMiB,
+                        row.budgetMiB);
+            std::fflush(stdout);
+        }
+}
+
+// Typing into the address box of the browser window over a large journal: the time each key
+// takes on the user-interface thread, and the time from the last key until the suggestions
+// are on screen.
+void suggestionsTable(const std::vector<qsizetype>& sizes) {
+    std::printf("\nSuggestions in the address box (journal in UTF-8; UI: the key's handling on the "
+                "user-interface thread)\n\n");
+    std::printf("| lines | typed | UI ms a key, mean | UI ms a key, most | suggestions shown "
+                "after the last key ms | rows |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|\n");
+    for (const qsizetype lines : sizes) {
+        if (lines < 100'000)
+            continue;
+        test::TestEnvironment env;
+        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
+        registerShellWindows(registry());
+        BrowserWindow* main = mainWindow();
+        main->show();
+        main->activateWindow();
+        if (!QTest::qWaitForWindowActive(main))
+            std::abort();
+        auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        box->setFocus();
+        auto* suggestions = box->findChild<AddressSuggestions*>();
+        auto* popup = box->findChild<QListWidget*>(QStringLiteral("AddressSuggestions"));
+        const QString cases[] = {
+            QStringLiteral("w"),           // no prefix match: every line is looked at
+            QStringLiteral("site49"),      // prefix matches among the newest lines
+            QStringLiteral("id=12345"),    // matches deep in the journal only
+            QStringLiteral("zzz"),         // no match: every line is looked at
+            QStringLiteral("статья?id=9"), // beyond ASCII: lines with "?id=9" are decoded
+            QStringLiteral("статья")       // beyond ASCII only: every line is decoded
+        };
+        for (const QString& typed : cases) {
+            box->lineEdit()->clear();
+            QSignalSpy shown(suggestions, &AddressSuggestions::shown);
+            std::vector<double> keys;
+            QElapsedTimer timer;
+            for (const QChar c : typed) {
+                timer.start();
+                if (c.unicode() < 0x80)
+                    QTest::keyClicks(box, QString(c));
+                else
+                    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+                keys.push_back(milliseconds(timer));
+            }
+            timer.start();
+            if (!shown.wait(60'000))
+                std::abort();
+            const double latency = milliseconds(timer);
+            double sum = 0;
+            for (const double key : keys)
+                sum += key;
+            std::printf("| %lld | %s | %.2f | %.2f | %.1f | %d |\n", static_cast<long long>(lines),
+                        qUtf8Printable(typed), sum / double(keys.size()),
+                        *std::max_element(keys.begin(), keys.end()), latency,
+                        popup->isVisible() ? popup->count() : 0);
+            std::fflush(stdout);
+        }
     }
 }
-BENCHMARK(OpenJournalWindow)->Unit(benchmark::kMillisecond);
 
-// One navigation at a time, through the browser window's handler: address box and journal.
-void NavigationAppendsJournalLine(benchmark::State& state) {
-    test::TestEnvironment env;
-    registerShellWindows(registry());
-    auto* main = registry().get<Form1>();
-    auto* view = static_cast<test::FakeWebView*>(main->webView());
-    int i = 0;
-    for (auto _ : state)
-        view->completeNavigation(QStringLiteral("http://www.site.ru/page%1").arg(++i));
-    state.SetItemsProcessed(state.iterations());
+// One line per navigation: through the browser window's handler (address box and journal), the
+// address box's new text alone, the journal's append alone, and a bare open, write and close of
+// the same bytes.
+void appendTable() {
+    constexpr int Navigations = 20'000;
+    std::printf("\nOne journal line per navigation (%d lines, mean per line)\n\n", Navigations);
+    std::printf(
+        "| journal before | navigation handler us | address box text us | journal append us "
+        "| open-write-close us |\n");
+    std::printf("|---:|---:|---:|---:|---:|\n");
+    // The first round only warms the process up (fonts, the first windows); it is not printed.
+    bool warmUp = true;
+    for (const qsizetype existing : {qsizetype(0), qsizetype(0), qsizetype(5'000'000)}) {
+        test::TestEnvironment env;
+        const QString path = env.file(QStringLiteral("RaVod.vtl"));
+        if (existing > 0)
+            writeJournal(path, existing, Encoding::Utf8);
+        registerShellWindows(registry());
+        // The journal line is written by the journal's listener of the browser windows.
+        registerHistoryWindows(registry());
+        auto* main = registry().get<Form1>();
+        auto* view = static_cast<test::FakeWebView*>(main->webView());
+
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Navigations; ++i)
+            view->completeNavigation(QStringLiteral("http://www.site.ru/page%1").arg(i));
+        const double handler = double(timer.nsecsElapsed()) / 1e3 / Navigations;
+
+        auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        timer.start();
+        for (int i = 0; i < Navigations; ++i)
+            box->setEditText(QStringLiteral("http://www.site.ru/page%1").arg(i));
+        const double boxText = double(timer.nsecsElapsed()) / 1e3 / Navigations;
+
+        timer.start();
+        for (int i = 0; i < Navigations; ++i)
+            appendJournalLine(QStringLiteral("http://www.site.ru/page%1").arg(i));
+        const double append = double(timer.nsecsElapsed()) / 1e3 / Navigations;
+
+        const QByteArray file = QFile::encodeName(path);
+        timer.start();
+        for (int i = 0; i < Navigations; ++i) {
+            const QByteArray line = "http://www.site.ru/page" + QByteArray::number(i) + "\r\n";
+            const int fd =
+                ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, line.constData(), size_t(line.size())) != line.size())
+                std::abort();
+            ::close(fd);
+        }
+        const double bare = double(timer.nsecsElapsed()) / 1e3 / Navigations;
+        if (std::exchange(warmUp, false))
+            continue;
+        std::printf("| %lld lines | %.1f | %.1f | %.1f | %.1f |\n",
+                    static_cast<long long>(existing), handler, boxText, append, bare);
+        std::fflush(stdout);
+    }
 }
-BENCHMARK(NavigationAppendsJournalLine)->Iterations(100'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform's notes about raising windows are no part of the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // --lines=N measures one journal size only; --appends-only skips the journal window.
+    std::vector<qsizetype> sizes{10'000, 100'000, 1'000'000, 5'000'000};
+    const QStringList arguments = QCoreApplication::arguments();
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QStringLiteral("--lines=")))
+            sizes = {argument.mid(8).toLongLong()};
+    if (!arguments.contains(QStringLiteral("--appends-only"))) {
+        openingTable(sizes);
+        suggestionsTable(sizes);
+    }
+    appendTable();
     return 0;
 }

@@ -30,12 +30,12 @@ bool appendJournalLine(const QString& location) {
     return false;
 }
 
-std::optional<QStringList> readJournal() {
+std::optional<JournalLines> readJournal() {
     const QString path = journalPath();
     if (!QFileInfo::exists(path))
         return std::nullopt;
     QString error;
-    auto lines = textfile::readLines(path, &error);
+    auto lines = JournalLines::read(path, &error);
     if (!lines)
         report("read", error);
     return lines;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "history/JournalLines.h"
+
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 namespace velmora {
@@ -13,8 +14,9 @@ QString journalPath();
 // Appends one location. A line that cannot be appended costs nothing else: one line on stderr.
 bool appendJournalLine(const QString& location);
 
-// Every line of the journal; nothing when there is no journal or it cannot be read.
-std::optional<QStringList> readJournal();
+// The journal in one read, with the index of its lines; nothing when there is no journal or it
+// cannot be read.
+std::optional<JournalLines> readJournal();
 
 // Leaves the journal holding exactly one empty line (CR LF).
 bool clearJournal();

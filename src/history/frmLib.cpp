@@ -3,11 +3,13 @@
 #include "app/MainWindow.h"
 #include "app/Twips.h"
 #include "history/JournalFile.h"
+#include "history/JournalModel.h"
+#include "history/UniformRowsView.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringListModel>
 
 namespace velmora {
 
@@ -19,7 +21,7 @@ const QString InitialText = QStringLiteral("Ссылки");
 
 frmLib::frmLib()
     : cboHref(new QComboBox(this))
-    , lines_(new QStringListModel(this)) {
+    , lines_(new JournalModel(this)) {
     setWindowTitle(QStringLiteral("Журнал"));
     twips::resize(this, 3270, 885);
 
@@ -28,8 +30,14 @@ frmLib::frmLib()
     // The address is what the user typed: no inline completion from the journal.
     cboHref->setCompleter(nullptr);
     cboHref->setInsertPolicy(QComboBox::NoInsert);
-    // A journal of a million lines must open at once: the list is a model, not single items.
+    // A journal of millions of lines opens and drops down at once: the list is a model over
+    // the file's bytes, shown by a view whose rows all have one height. Nothing may walk every
+    // row: neither the box's size (taken from its place, not its contents) nor a completer.
+    cboHref->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboHref->setView(new UniformRowsView(cboHref));
     cboHref->setModel(lines_);
+    cboHref->setCompleter(nullptr);
+    cboHref->installEventFilter(this);
     cboHref->setCurrentIndex(-1);
     cboHref->setEditText(InitialText);
     twips::place(cboHref, 60, 60, 3150, 315);
@@ -52,18 +60,29 @@ frmLib::frmLib()
     }
 }
 
+bool frmLib::eventFilter(QObject* watched, QEvent* event) {
+    // The opening list takes the focus from the box's editor, and the box would then look for
+    // its text among all the rows; the list's opening is no end of an edit.
+    if (watched == cboHref && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
+        const QSignalBlocker quiet(cboHref->lineEdit());
+        cboHref->event(event);
+        return true;
+    }
+    return Window::eventFilter(watched, event);
+}
+
 void frmLib::load() {
     libfileopen();
 }
 
 void frmLib::libfileopen() {
-    std::optional<QStringList> journal = readJournal();
+    std::optional<JournalLines> journal = readJournal();
     if (!journal)
         return;
+    // The box takes its first row when it gets rows; the text stays what it was.
     const QString text = cboHref->currentText();
-    QStringList lines = lines_->stringList();
-    lines.append(std::move(*journal));
-    lines_->setStringList(lines);
+    lines_->append(std::move(*journal));
     cboHref->setCurrentIndex(-1);
     cboHref->setEditText(text);
 }
@@ -75,7 +94,7 @@ void frmLib::go() {
 }
 
 void frmLib::clear() {
-    lines_->setStringList({});
+    lines_->clear();
     cboHref->setEditText(QString());
     clearJournal();
 }

@@ -3,9 +3,10 @@
 #include "app/Window.h"
 
 class QComboBox;
-class QStringListModel;
 
 namespace velmora {
+
+class JournalModel;
 
 // The journal window: the journal's lines in a drop-down box, a way back to one of them, and
 // the clearing of the journal. It reads the journal when it loads and keeps that list until
@@ -23,9 +24,12 @@ public:
     void clear();
     void back();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QComboBox* cboHref = nullptr;
-    QStringListModel* lines_ = nullptr;
+    JournalModel* lines_ = nullptr;
 };
 
 } // namespace velmora

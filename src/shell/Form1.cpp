@@ -7,6 +7,7 @@
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "history/JournalFile.h"
 #include "history/frmFavor.h"
 #include "nettools/ping/frmPing.h"
 #include "nettools/whois/frmWhoIs.h"
@@ -19,6 +20,7 @@
 #include "search/frmRS.h"
 #include "search/frmRTS.h"
 #include "search/frmYS.h"
+#include "shell/AddressSuggestions.h"
 #include "shell/ErrorLog.h"
 #include "shell/UR.h"
 #include "shell/frmAbout.h"
@@ -258,6 +260,8 @@ Form1::Form1() {
     for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (control != VMB && !control->isWindow())
             control->installEventFilter(this);
+    auto* suggestions = new AddressSuggestions(CboAdress, services().appFolder);
+    connect(suggestions, &AddressSuggestions::picked, this, &Form1::go);
     addressList_ = std::make_unique<AddressListFile>(services().appFile(QStringLiteral("fdb.txt")));
 }
 

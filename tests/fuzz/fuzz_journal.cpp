@@ -4,6 +4,7 @@
 #include "FuzzCheck.h"
 #include "app/Services.h"
 #include "history/JournalFile.h"
+#include "history/JournalLines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +32,18 @@ QList<QByteArray> rawLines(QByteArrayView bytes) {
     return lines;
 }
 
+// The journal as the program reads it, every line decoded.
+std::optional<QStringList> readDecoded() {
+    const std::optional<JournalLines> lines = readJournal();
+    if (!lines)
+        return std::nullopt;
+    LineDecoder decoder;
+    QStringList texts;
+    for (qsizetype i = 0; i < lines->size(); ++i)
+        texts.append(decoder.decode(lines->line(i)));
+    return texts;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(file.write(bytes.data(), bytes.size()) == bytes.size());
     }
     const QList<QByteArray> raw = rawLines(bytes);
-    const std::optional<QStringList> lines = readJournal();
+    const std::optional<QStringList> lines = readDecoded();
     FUZZ_CHECK(lines.has_value());
     FUZZ_CHECK(lines->size() == raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -53,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString added = QStringLiteral("http://added.test/");
     FUZZ_CHECK(appendJournalLine(added));
-    const std::optional<QStringList> after = readJournal();
+    const std::optional<QStringList> after = readDecoded();
     FUZZ_CHECK(after.has_value());
     FUZZ_CHECK(after->size() == lines->size() + 1);
     FUZZ_CHECK(after->last() == added);

@@ -80,8 +80,11 @@ private Q_SLOTS:
         QVERIFY(appendJournalLine(u"http://b.test/"_qs));
         QCOMPARE(env.readFile(u"RaVod.vtl"_qs),
                  QByteArray("http://a.test/\r\nhttp://cut.te\r\nhttp://b.test/\r\n"));
-        QCOMPARE(readJournal(),
-                 QStringList({u"http://a.test/"_qs, u"http://cut.te"_qs, u"http://b.test/"_qs}));
+        const std::optional<JournalLines> lines = readJournal();
+        QVERIFY(lines.has_value());
+        QCOMPARE(lines->size(), 3);
+        QCOMPARE(lines->line(1), QByteArrayView("http://cut.te"));
+        QCOMPARE(lines->line(2), QByteArrayView("http://b.test/"));
     }
 };
 

@@ -1,12 +1,16 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "history/JournalFile.h"
+#include "history/JournalModel.h"
+#include "history/UniformRowsView.h"
 #include "history/frmLib.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/Warnings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QtTest>
@@ -30,6 +34,19 @@ class JournalTest : public QObject {
     }
     static void press(QWidget* window, const char* name) {
         window->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    }
+    static QStringList strings(std::initializer_list<const char*> texts) {
+        QStringList list;
+        for (const char* text : texts)
+            list << QString::fromUtf8(text);
+        return list;
+    }
+    static QStringList decoded(const JournalLines& lines) {
+        LineDecoder decoder;
+        QStringList texts;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            texts << decoder.decode(lines.line(i));
+        return texts;
     }
     FakeWebView* mainView() { return static_cast<FakeWebView*>(mainWindow()->webView()); }
 
@@ -65,6 +82,122 @@ private Q_SLOTS:
         QCOMPARE(box->currentText(), QStringLiteral("http://ya.ru"));
         press(journal, "UserControl11");
         QCOMPARE(mainView()->navigated, QStringList{QStringLiteral("http://ya.ru")});
+    }
+
+    void linesOfTheFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        const QByteArray cyrillic1251 =
+            QStringEncoder("windows-1251").encode(QStringLiteral("сайт"));
+        QTest::newRow("CR LF") << QByteArray("a\r\nbb\r\n") << strings({"a", "bb"});
+        QTest::newRow("LF only") << QByteArray("a\nbb\n") << strings({"a", "bb"});
+        QTest::newRow("last line without an end")
+            << QByteArray("a\r\nlast") << strings({"a", "last"});
+        QTest::newRow("empty file") << QByteArray() << QStringList();
+        QTest::newRow("only CR LF") << QByteArray("\r\n") << strings({""});
+        QTest::newRow("empty lines between")
+            << QByteArray("\r\n\r\nx\r\n\n") << strings({"", "", "x", ""});
+        QTest::newRow("CR inside a line stays")
+            << QByteArray("a\rb\r\n") << QStringList{QStringLiteral("a\rb")};
+        QTest::newRow("UTF-8 and Windows-1251 lines")
+            << (QStringLiteral("http://новый.рф/").toUtf8() + "\r\nhttp://" + cyrillic1251 +
+                ".ru/\r\nhttp://plain/\r\n")
+            << QStringList{QStringLiteral("http://новый.рф/"), QStringLiteral("http://сайт.ru/"),
+                           QStringLiteral("http://plain/")};
+        // Longer than one 16-byte block of the scan, line ends at both sides of its edges.
+        QByteArray longLines;
+        QStringList expected;
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray line(i % 41, char('a' + i % 26));
+            longLines += line + (i % 3 == 0 ? "\n" : "\r\n");
+            expected << QString::fromLatin1(line);
+        }
+        QTest::newRow("lines across the scan's blocks") << longLines << expected;
+    }
+    void linesOfTheFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        env->writeFile(QStringLiteral("RaVod.vtl"), bytes);
+        QCOMPARE(decoded(*readJournal()), lines);
+        auto* journal = registry().show<frmLib>();
+        QCOMPARE(listed(journal), lines);
+    }
+
+    void eachLoadAppendsTheFileAgain() {
+        appendJournalLine(QStringLiteral("http://a.test/"));
+        appendJournalLine(QStringLiteral("http://b.test/"));
+        auto* journal = registry().show<frmLib>();
+        journal->libfileopen();
+        const QStringList once{QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")};
+        QCOMPARE(listed(journal), once + once);
+        QCOMPARE(journal->findChild<QComboBox*>(QStringLiteral("cboHref"))->currentText(),
+                 QStringLiteral("Ссылки"));
+        press(journal, "UserControl12");
+        QCOMPARE(listed(journal), QStringList());
+        journal->libfileopen();
+        QCOMPARE(listed(journal), QStringList{QString()});
+    }
+
+    void dropDownListShowsRowsOfOneHeightAndPicksOne() {
+        for (int i = 0; i < 100; ++i)
+            appendJournalLine(QStringLiteral("http://site%1.test/").arg(i));
+        auto* journal = registry().show<frmLib>();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        box->showPopup();
+        auto* view = qobject_cast<UniformRowsView*>(box->view());
+        QVERIFY(view != nullptr);
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->indexAt(QPoint(5, view->rowHeight() * 3 + 1)).row(), 3);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentIndex().row(), 99);
+        QVERIFY(view->visualRect(view->currentIndex()).bottom() <= view->viewport()->height());
+        QTest::keyClick(view, Qt::Key_PageUp);
+        QCOMPARE(view->currentIndex().row(), 99 - view->viewport()->height() / view->rowHeight());
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(box->currentText(),
+                 QStringLiteral("http://site%1.test/").arg(view->currentIndex().row()));
+    }
+
+    void boxFindsItsTextAmongTheLinesOfEitherEncoding() {
+        QByteArray bytes =
+            "http://a.test/\r\n" + QStringLiteral("http://сайт.рф/").toUtf8() + "\r\n" +
+            QStringEncoder("windows-1251").encode(QStringLiteral("http://сайт.рф/")) +
+            "\r\nhttp://A.test/\r\n";
+        env->writeFile(QStringLiteral("RaVod.vtl"), bytes);
+        auto* journal = registry().show<frmLib>();
+        journal->libfileopen();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        const Qt::MatchFlags wholeLine = Qt::MatchFixedString | Qt::MatchCaseSensitive;
+        QCOMPARE(box->findText(QStringLiteral("http://A.test/"), wholeLine), 3);
+        const QModelIndexList both =
+            box->model()->match(box->model()->index(0, 0), Qt::DisplayRole,
+                                QStringLiteral("http://сайт.рф/"), -1, wholeLine);
+        QCOMPARE(both.size(), 4); // two encodings, and the file read twice
+        QCOMPARE(both[0].row(), 1);
+        QCOMPARE(both[3].row(), 6);
+        QCOMPARE(box->findText(QStringLiteral("http://a.test"), wholeLine), -1);
+        QCOMPARE(box->findText(QStringLiteral("HTTP://A.TEST/"), Qt::MatchFixedString), 0);
+    }
+
+    // The benchmark is the real check; this one runs when VELMORA_LARGE_TESTS is set.
+    void dropDownOfAMillionLinesOpensAtOnce() {
+        if (qEnvironmentVariableIsEmpty("VELMORA_LARGE_TESTS"))
+            QSKIP("a journal of a million lines: set VELMORA_LARGE_TESTS=1 to run it");
+        QByteArray bytes;
+        for (int i = 0; i < 1'000'000; ++i)
+            bytes += "http://www.site" + QByteArray::number(i % 5000) +
+                     ".ru/page?id=" + QByteArray::number(i) + "\r\n";
+        env->writeFile(QStringLiteral("RaVod.vtl"), bytes);
+        auto* journal = registry().show<frmLib>();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        QCOMPARE(box->count(), 1'000'000);
+        QElapsedTimer timer;
+        timer.start();
+        box->showPopup();
+        box->view()->scrollToBottom();
+        box->view()->viewport()->repaint();
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void missingJournalLeavesTheListEmpty() {
@@ -120,8 +253,8 @@ private Q_SLOTS:
                        QByteArray(cp1251.encode(QStringLiteral("http://сайт.рф/"))) + "\r\n");
         appendJournalLine(QStringLiteral("http://новый.рф/"));
         QVERIFY(!QFile::exists(env->file(QStringLiteral("RaVod.vtl"))));
-        QCOMPARE(*readJournal(), QStringList({QStringLiteral("http://сайт.рф/"),
-                                              QStringLiteral("http://новый.рф/")}));
+        QCOMPARE(decoded(*readJournal()), QStringList({QStringLiteral("http://сайт.рф/"),
+                                                       QStringLiteral("http://новый.рф/")}));
         clearJournal();
         QCOMPARE(env->readFile(QStringLiteral("ravod.vtl")), QByteArray("\r\n"));
     }

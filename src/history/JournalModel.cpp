@@ -1,0 +1,88 @@
+#include "history/JournalModel.h"
+
+#include <QStringEncoder>
+#include <algorithm>
+#include <climits>
+
+namespace velmora {
+
+int JournalModel::rowCount(const QModelIndex& parent) const {
+    // A list model: no row has children.
+    return parent.isValid() ? 0 : int(std::min<qsizetype>(rows_, INT_MAX));
+}
+
+QVariant JournalModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return line(index.row());
+}
+
+QModelIndexList JournalModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                    int hits, Qt::MatchFlags flags) const {
+    const Qt::MatchFlags wholeLine = Qt::MatchFixedString | Qt::MatchCaseSensitive;
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || flags != wholeLine ||
+        start.parent().isValid() || value.typeId() != QMetaType::QString)
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    const QString text = value.toString();
+    // The bytes the line may have in the file: UTF-8, or Windows-1251 when the text has it.
+    const QByteArray utf8 = text.toUtf8();
+    QStringEncoder toCp1251("windows-1251", QStringEncoder::Flag::Stateless);
+    QByteArray cp1251 = toCp1251.encode(text);
+    if (toCp1251.hasError())
+        cp1251 = utf8;
+    QModelIndexList found;
+    const qsizetype first = std::max(start.row(), 0);
+    for (auto read = readHolding(first); read != reads_.end(); ++read)
+        for (qsizetype i = std::max<qsizetype>(first - read->firstRow, 0),
+                       end = std::min(read->lines.size(), rows_ - read->firstRow);
+             i < end; ++i) {
+            const QByteArrayView bytes = read->lines.line(i);
+            if ((bytes == utf8 || bytes == cp1251) && decoder_.decode(bytes) == text) {
+                found.append(index(int(read->firstRow + i)));
+                if (hits >= 0 && found.size() >= hits)
+                    return found;
+            }
+        }
+    return found;
+}
+
+void JournalModel::append(JournalLines lines) {
+    const qsizetype first = rows_;
+    const qsizetype count = std::min<qsizetype>(lines.size(), INT_MAX - first);
+    if (count <= 0)
+        return;
+    beginInsertRows({}, int(first), int(first + count - 1));
+    reads_.push_back({std::move(lines), first});
+    rows_ += count;
+    endInsertRows();
+}
+
+void JournalModel::clear() {
+    beginResetModel();
+    reads_.clear();
+    rows_ = 0;
+    endResetModel();
+}
+
+std::vector<JournalModel::Read>::const_iterator JournalModel::readHolding(qsizetype row) const {
+    // The last read that starts at or before the row.
+    const auto after =
+        std::upper_bound(reads_.begin(), reads_.end(), row,
+                         [](qsizetype r, const Read& each) { return r < each.firstRow; });
+    return after == reads_.begin() ? reads_.end() : after - 1;
+}
+
+QString JournalModel::line(int row) const {
+    const auto read = readHolding(row);
+    return decoder_.decode(read->lines.line(row - read->firstRow));
+}
+
+qsizetype JournalModel::memoryUse() const {
+    qsizetype bytes = 0;
+    for (const Read& read : reads_)
+        bytes += read.lines.memoryUse();
+    return bytes;
+}
+
+} // namespace velmora

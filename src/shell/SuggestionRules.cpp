@@ -1,0 +1,192 @@
+#include "shell/SuggestionRules.h"
+
+#include "history/JournalLines.h"
+
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+bool isSchemeChar(char16_t c, bool first) {
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return letter || (!first && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
+}
+
+char16_t unit(QStringView text, qsizetype i) {
+    return text[i].unicode();
+}
+
+char16_t unit(QByteArrayView text, qsizetype i) {
+    return static_cast<unsigned char>(text[i]);
+}
+
+// Where the key starts: after "scheme://" and after "www.".
+template <typename Text> qsizetype keyStart(Text text) {
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n && i < 32 && isSchemeChar(unit(text, i), i == 0))
+        ++i;
+    if (i > 0 && i + 2 < n && unit(text, i) == u':' && unit(text, i + 1) == u'/' &&
+        unit(text, i + 2) == u'/')
+        start = i + 3;
+    const auto lowered = [&](qsizetype at) { return char16_t(unit(text, at) | 0x20); };
+    if (n - start >= 4 && lowered(start) == u'w' && lowered(start + 1) == u'w' &&
+        lowered(start + 2) == u'w' && unit(text, start + 3) == u'.')
+        start += 4;
+    return start;
+}
+
+bool isAscii(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// A character in lower case, at once for Latin and Cyrillic letters.
+char16_t lowerCase(char16_t c) {
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    if (c >= 0x0410 && c <= 0x042F)
+        return char16_t(c + 0x20);
+    if (c >= 0x0400 && c <= 0x040F)
+        return char16_t(c + 0x50);
+    if (c >= 0x0430 && c <= 0x045F)
+        return c;
+    return QChar::toLower(c);
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+bool startsWithLower(QByteArrayView text, QByteArrayView lowerPrefix) {
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (qsizetype i = 0; i < lowerPrefix.size(); ++i)
+        if (lowerAscii(text[i]) != lowerPrefix[i])
+            return false;
+    return true;
+}
+
+bool containsLower(QByteArrayView text, QByteArrayView lowerNeedle) {
+    for (qsizetype at = 0; at + lowerNeedle.size() <= text.size(); ++at)
+        if (startsWithLower(text.sliced(at), lowerNeedle))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString addressKey(QStringView address) {
+    return address.sliced(keyStart(address)).toString().toLower();
+}
+
+SuggestionQuery::SuggestionQuery(const QString& typed)
+    : lower_(typed.trimmed().toLower())
+    , key_(addressKey(lower_)) {
+    const QByteArray bytes = lower_.toUtf8();
+    if (isAscii(bytes)) {
+        lowerBytes_ = bytes;
+        keyBytes_ = key_.toUtf8();
+        return;
+    }
+    const QByteArray key = key_.toUtf8();
+    for (qsizetype at = 0; at < key.size();) {
+        qsizetype end = at;
+        while (end < key.size() && static_cast<unsigned char>(key[end]) < 0x80)
+            ++end;
+        if (end - at > asciiRun_.size())
+            asciiRun_ = key.sliced(at, end - at);
+        at = end + 1;
+    }
+}
+
+SuggestionMatch SuggestionQuery::match(QStringView address) const {
+    if (isEmpty())
+        return SuggestionMatch::None;
+    return matchLowered(address.toString().toLower());
+}
+
+SuggestionMatch SuggestionQuery::matchLowered(QStringView lowered) const {
+    const QStringView key = lowered.sliced(keyStart(lowered));
+    if ((!key_.isEmpty() && key.startsWith(key_)) || lowered.startsWith(lower_))
+        return SuggestionMatch::Prefix;
+    if (!key_.isEmpty() && key.contains(key_))
+        return SuggestionMatch::Substring;
+    return SuggestionMatch::None;
+}
+
+SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder) const {
+    if (isEmpty())
+        return SuggestionMatch::None;
+    // Typed text beyond ASCII is matched on the decoded line; it is never in an ASCII one.
+    if (lowerBytes_.isEmpty()) {
+        if (isAscii(line) || (!asciiRun_.isEmpty() && !containsLower(line, asciiRun_)))
+            return SuggestionMatch::None;
+        decoder.decode(line, line_);
+        for (QChar& c : line_)
+            c = QChar(lowerCase(c.unicode()));
+        return matchLowered(line_);
+    }
+    // ASCII typed text is matched on the bytes whatever the line's encoding: in UTF-8 and in
+    // Windows-1251 alike, every byte of another character lies above ASCII.
+    const QByteArrayView key = line.sliced(keyStart(line));
+    if ((!keyBytes_.isEmpty() && startsWithLower(key, keyBytes_)) ||
+        startsWithLower(line, lowerBytes_))
+        return SuggestionMatch::Prefix;
+    if (keyBytes_.isEmpty() || key.size() < keyBytes_.size())
+        return SuggestionMatch::None;
+    // The key in lower case, in a buffer of the stack for the usual length.
+    char buffer[512];
+    std::string lowered;
+    char* lower = buffer;
+    if (key.size() > qsizetype(sizeof buffer)) {
+        lowered.resize(size_t(key.size()));
+        lower = lowered.data();
+    }
+    for (qsizetype i = 0; i < key.size(); ++i)
+        lower[i] = lowerAscii(key[i]);
+    const std::string_view haystack(lower, size_t(key.size()));
+    const std::string_view needle(keyBytes_.constData(), size_t(keyBytes_.size()));
+    return haystack.find(needle) != std::string_view::npos ? SuggestionMatch::Substring
+                                                           : SuggestionMatch::None;
+}
+
+bool SuggestionList::wants(SuggestionMatch match) const {
+    switch (match) {
+    case SuggestionMatch::Prefix:
+        return !isFull();
+    case SuggestionMatch::Substring:
+        return prefix_.size() + substring_.size() < limit_;
+    case SuggestionMatch::None:
+        break;
+    }
+    return false;
+}
+
+void SuggestionList::offer(const QString& address, SuggestionMatch match) {
+    if (!wants(match))
+        return;
+    QString key = addressKey(address);
+    if (key.endsWith(u'/'))
+        key.chop(1);
+    if (seen_.contains(key))
+        return;
+    seen_.insert(key);
+    (match == SuggestionMatch::Prefix ? prefix_ : substring_).append(address);
+}
+
+QStringList SuggestionList::addresses() const {
+    QStringList all = prefix_;
+    for (const QString& address : substring_) {
+        if (all.size() >= limit_)
+            break;
+        all.append(address);
+    }
+    return all;
+}
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace velmora {
+
+class LineDecoder;
+
+// The part of an address that suggestions match: lower case, without its scheme ("http://")
+// and without a leading "www.".
+QString addressKey(QStringView address);
+
+enum class SuggestionMatch { None, Prefix, Substring };
+
+// What the user typed into the address box, matched against addresses: a prefix match when the
+// address's key starts with the typed key (or the whole address with the typed text, so that
+// "http://ww" still finds "http://www.site.ru"), a substring match when the key holds it.
+class SuggestionQuery {
+public:
+    explicit SuggestionQuery(const QString& typed);
+
+    bool isEmpty() const { return lower_.isEmpty(); }
+    SuggestionMatch match(QStringView address) const;
+    // The same for a journal line as its bytes (UTF-8 or Windows-1251): ASCII typed text is
+    // matched on the bytes, other typed text on the decoded line.
+    SuggestionMatch match(QByteArrayView line, LineDecoder& decoder) const;
+
+private:
+    // A match of a text already in lower case.
+    SuggestionMatch matchLowered(QStringView lowered) const;
+
+    QString lower_;
+    QString key_;
+    QByteArray lowerBytes_; // empty when the typed text is not plain ASCII
+    QByteArray keyBytes_;
+    // For typed text beyond ASCII: its longest run of ASCII, which a matching line must hold.
+    QByteArray asciiRun_;
+    mutable QString line_; // a decoded line, kept for the next one
+};
+
+// Collects suggestions in the order they are offered: prefix matches before substring
+// matches, each address once (by its key, a trailing "/" aside), at most `limit` of them.
+class SuggestionList {
+public:
+    explicit SuggestionList(int limit = 12)
+        : limit_(limit) {}
+
+    // Whether an address of this match could still be taken (before it is decoded).
+    bool wants(SuggestionMatch match) const;
+    void offer(const QString& address, SuggestionMatch match);
+    // No later offer can change the result: the prefix matches fill it.
+    bool isFull() const { return prefix_.size() >= limit_; }
+    QStringList addresses() const;
+
+private:
+    int limit_;
+    QStringList prefix_;
+    QStringList substring_;
+    QSet<QString> seen_;
+};
+
+} // namespace velmora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "history/JournalLines.h"
+#include "shell/AddressList.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+// Finds the suggestions for a typed text among the favorites, fdb.txt and the journal, newest
+// journal lines first. It lives on a thread of its own: it reads each file again only when the
+// file has changed (only the new end of a journal that has grown), and gives up a search as
+// soon as a newer one is asked for. It holds the journal only while the user is in the box.
+class SuggestionSearch final : public QObject {
+    Q_OBJECT
+public:
+    // `latest` is the number of the newest search asked for.
+    SuggestionSearch(QString folder, std::shared_ptr<const std::atomic<quint64>> latest);
+
+    void search(quint64 number, const QString& typed);
+    // Reads what has changed, so that the first key finds the files read.
+    void prepare();
+    // Lets go of the journal's bytes while nobody types.
+    void release();
+
+Q_SIGNALS:
+    void found(quint64 number, const QString& typed, const QStringList& addresses);
+
+private:
+    struct FileState {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        quint64 file = 0; // the file's number in its file system: a replaced file has another
+    };
+    static bool changed(FileState& state, const QString& path);
+    void refresh();
+    void readJournal(const QString& path, qint64 from);
+
+    QString folder_;
+    std::shared_ptr<const std::atomic<quint64>> latest_;
+    FileState journalState_;
+    FileState favoritesState_;
+    // The journal as read so far: the whole file, then each new end of it.
+    std::vector<JournalLines> journal_;
+    QStringList favorites_;
+    AddressListFile addressList_;
+    LineDecoder decoder_;
+};
+
+} // namespace velmora
