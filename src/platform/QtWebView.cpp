@@ -313,6 +313,9 @@ QWebEngineProfile* persistentWebProfile() {
         // Owned by the application object, so it outlives every page.
         profile = new QWebEngineProfile(QStringLiteral("velmora"), QApplication::instance());
         profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en;q=0.5"));
+        // Chromium's disk cache keeps whole addresses, query values included (a sign-in's
+        // Password=...): the cache stays in memory; cookies and local storage stay on disk.
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     }
     return profile;
 }

@@ -76,7 +76,8 @@ private:
     bool reloading_ = false;
 };
 
-// The program's persistent web profile (cookies, cache) under the user's data folder.
+// The program's persistent web profile under the user's data folder: cookies and local storage
+// on disk, the HTTP cache in memory.
 QWebEngineProfile* persistentWebProfile();
 
 } // namespace velmora

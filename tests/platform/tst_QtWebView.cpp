@@ -5,9 +5,12 @@
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -257,6 +260,35 @@ private Q_SLOTS:
         QVERIFY(waitLoaded());
         QCOMPARE(view->LocationName(), QStringLiteral("B"));
         QVERIFY(!notice->isVisible());
+    }
+
+    void persistentProfileKeepsNoAddressOnDisk() {
+        // The program's own profile, in a data and cache folder of this test.
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+        QWebEngineProfile* own = persistentWebProfile();
+        QCOMPARE(own->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+        QVERIFY(!own->isOffTheRecord());
+        QCOMPARE(own->persistentCookiesPolicy(), QWebEngineProfile::AllowPersistentCookies);
+        QVERIFY(own->persistentStoragePath().startsWith(home.path()));
+        {
+            QWidget window;
+            auto* ownView = new QtWebView(&window, dialogs, own, QUrl());
+            QSignalSpy finished(ownView->engineView()->page(), &QWebEnginePage::loadFinished);
+            ownView->Navigate(server.url(QStringLiteral("/b")) +
+                              QStringLiteral("?Login=ivan&Password=secret7"));
+            QVERIFY(waitUntil([&] { return !finished.isEmpty(); }));
+            runEventsFor(300);
+        }
+        QDirIterator files(home.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains("secret7"), qPrintable(file.fileName()));
+        }
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     void findBarCountsMatches() {
