@@ -303,8 +303,13 @@ void QtWebView::onRendererGone() {
 }
 
 void QtWebView::requestPageClose() {
+    // A page that asks again while its question is shown gets no second question.
+    if (askingToClose_)
+        return;
+    askingToClose_ = true;
     bool cancel = false;
     Q_EMIT WindowClosing(false, &cancel);
+    askingToClose_ = false;
 }
 
 QWebEngineProfile* persistentWebProfile() {

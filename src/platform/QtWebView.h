@@ -74,6 +74,8 @@ private:
     // Counts the loads, so that an answer about an earlier one is known as such.
     quint64 loadSerial_ = 0;
     bool reloading_ = false;
+    // The close question of a page's window.close() is shown.
+    bool askingToClose_ = false;
 };
 
 // The program's persistent web profile under the user's data folder: cookies and local storage

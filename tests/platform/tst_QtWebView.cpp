@@ -182,6 +182,27 @@ private Q_SLOTS:
         QCOMPARE(log->matching(QStringLiteral("Closing")).size(), 1);
     }
 
+    void pageScriptsSeeNoHostObject() {
+        view->Navigate(server.url(QStringLiteral("/host-probe")));
+        QVERIFY(waitLoaded());
+        QVERIFY(waitUntil([&] { return view->LocationName().contains(u','); }));
+        QCOMPARE(view->LocationName(), QStringLiteral("undefined,undefined,undefined"));
+    }
+
+    void closeRequestWhileTheQuestionIsShownIsIgnored() {
+        // The first request's question stays open for 400 ms; the page asks again at 150 ms.
+        int questions = 0;
+        connect(view, &WebView::WindowClosing, this, [&](bool, bool* cancel) {
+            ++questions;
+            *cancel = true;
+            runEventsFor(400);
+        });
+        view->Navigate(server.url(QStringLiteral("/close-twice")));
+        QVERIFY(waitUntil([&] { return questions > 0; }));
+        runEventsFor(300);
+        QCOMPARE(questions, 1);
+    }
+
     void failedLoadsRaiseOneErrorThenCompleteAtTheFailedAddress_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("status");
