@@ -256,6 +256,24 @@ private Q_SLOTS:
         QCOMPARE(dialogs->shown.first().text, QStringLiteral("привет"));
     }
 
+    void pageThatOpensBoxAfterBoxCanBeSilenced() {
+        dialogs->checkAnswers.enqueue(true); // ticked on the first box that offers it
+        view->Navigate(server.url(QStringLiteral("/alert-loop")));
+        QVERIFY(waitUntil([&] { return view->LocationName().contains(u','); }));
+        // Confirm and prompt of the silenced page are cancelled without a box.
+        QCOMPARE(view->LocationName(), QStringLiteral("no,null"));
+        QCOMPARE(dialogs->shown.size(), 2);
+        QCOMPARE(dialogs->shown[0].check, QString());
+        QCOMPARE(dialogs->shown[1].check,
+                 QStringLiteral("Запретить этой странице новые окна сообщений"));
+        // The next navigation gives the page its boxes back.
+        dialogs->messageAnswers.enqueue(DialogAnswer::Ok);
+        dialogs->messageAnswers.enqueue(DialogAnswer::Ok);
+        view->Navigate(server.url(QStringLiteral("/alert")));
+        QVERIFY(waitUntil([&] { return view->LocationName() == u"yes"; }));
+        QCOMPARE(dialogs->shown.size(), 4);
+    }
+
     void offlineBlocksNetworkRequests() {
         view->setOffline(true);
         QVERIFY(view->Offline());
