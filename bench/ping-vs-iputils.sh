@@ -6,8 +6,9 @@
 #     0.05 ms).
 #  2. The trace of a route of network namespaces (client -> r1 -> r2 -> dest) against
 #     `traceroute -I -q 1`: the median wall time of 20 runs of each (goal: ratio at most 1.2).
-#     bench_icmp also reports the trace's own time, without its start-up (loading the Qt
-#     libraries the program links), and the ratio is given with and without that start-up.
+#     Both are whole processes, start-up included. bench_icmp also reports the trace's own
+#     time without its start-up; traceroute has no such figure, so that time is shown for
+#     information and no ratio is made of it.
 #  3. The same trace with r2 silent (it sends no Time Exceeded): the three probes of a TTL
 #     sent together against the same trace with the probes sent one after the other, the
 #     median wall time of 3 runs of each (goal: ratio at most 0.4).
@@ -78,12 +79,10 @@ grep -q "Route Trace has Completed" "$work/velmora.trace" || { cat "$work/velmor
 ours=$(wall "$tool" trace 10.77.3.2)
 inner=$(median < "$work/inner")
 theirs=$(wall traceroute -I -q 1 -n 10.77.3.2)
-echo "velmora trace: $ours ms (the trace itself: $inner ms)"
-echo "traceroute -I -q 1: $theirs ms"
-awk -v a="$ours" -v t="$inner" -v b="$theirs" 'BEGIN { r = a / b; n = t / b;
-    printf "ratio, whole process: %.2f (goal <= 1.2): %s\n", r, r <= 1.2 ? "met" : "NOT met";
-    printf "ratio, trace without start-up: %.2f (goal <= 1.2): %s\n", n,
-           n <= 1.2 ? "met" : "NOT met" }'
+echo "velmora trace, whole process: $ours ms (of which the trace itself: $inner ms)"
+echo "traceroute -I -q 1, whole process: $theirs ms"
+awk -v a="$ours" -v b="$theirs" 'BEGIN { r = a / b;
+    printf "ratio, whole process: %.2f (goal <= 1.2): %s\n", r, r <= 1.2 ? "met" : "NOT met" }'
 
 echo "== trace with a silent router, probes together against one after the other, 3 runs each"
 ip netns exec "$prefix-r2" nft add table ip quiet

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: Velmora against a minimal Qt program, side by side in one run.
+"""Start-up benchmark: Velmora against minimal Qt programs, side by side in one run.
 
-Two marks, each from process start: the profile chooser painted (against a bare window), and
-the main window's first page loaded from 127.0.0.1 (against a bare QWebEngineView loading the
-same page). Prints the median times, their ratios and the peak memory of each program.
+Two marks, each from process start: the profile chooser's first frame drawn, against a bare
+Qt Widgets window (no Qt WebEngine linked, no shared OpenGL context) and against the same
+window in a program linked with Qt WebEngine; and the main window's first page loaded from
+127.0.0.1, against a bare QWebEngineView loading the same page. Each program runs once to warm
+the caches before the measured runs. Prints the median times, their ratios and the peak memory
+of each program.
 
 Usage: bench/startup.py [BUILD_DIR] [RUNS]   (needs a display; re-runs itself under xvfb-run)
 """
@@ -46,6 +49,7 @@ work = tempfile.mkdtemp(prefix="velmora-bench-")
 shutil.copy(os.path.join(build, "velmora"), work)
 velmora = os.path.join(work, "velmora")
 reference = os.path.join(build, "bench", "startup_reference")
+bare = os.path.join(build, "bench", "startup_bare")
 env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
            XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
            QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
@@ -70,23 +74,29 @@ def run(command, extra_env):
     return marks, start, usage.ru_maxrss / 1024
 
 
-print("%-20s %11s %11s %6s %13s %13s" % ("mark", "Velmora ms", "minimal ms", "ratio",
+print("%-50s %11s %11s %6s %13s %13s" % ("mark, against", "Velmora ms", "minimal ms", "ratio",
                                           "Velmora MiB", "minimal MiB"))
-for label, ours, theirs, name in [
-    ("chooser on screen", ([velmora], {"VELMORA_STARTUP_PROBE": "chooser"}),
-     ([reference, "window"], {}), "chooser"),
-    ("first page loaded", ([velmora], {"VELMORA_STARTUP_PROBE": "page"}),
-     ([reference, "web", url], {}), "page"),
+for label, name, ours, references in [
+    ("chooser drawn", "chooser", ([velmora], {"VELMORA_STARTUP_PROBE": "chooser"}),
+     [("a bare Qt Widgets window", ([bare], {})),
+      ("a window linked with Qt WebEngine", ([reference, "window"], {}))]),
+    ("first page loaded", "page", ([velmora], {"VELMORA_STARTUP_PROBE": "page"}),
+     [("a bare QWebEngineView", ([reference, "web", url], {}))]),
 ]:
-    # The two programs take turns, so that both see the same machine.
-    times = ([], [])
-    peaks = ([], [])
+    programs = [ours] + [command for _, command in references]
+    for command, extra in programs:
+        run(command, extra)  # warm-up, not measured
+    # The programs take turns, so that all of them see the same machine.
+    times = [[] for _ in programs]
+    peaks = [[] for _ in programs]
     for _ in range(runs):
-        for side, (command, extra) in enumerate((ours, theirs)):
+        for side, (command, extra) in enumerate(programs):
             marks, start, peak = run(command, extra)
             times[side].append(marks[name] - start)
             peaks[side].append(peak)
-    a, b = statistics.median(times[0]), statistics.median(times[1])
-    print("%-20s %11.0f %11.0f %6.2f %13.0f %13.0f" % (label, a, b, a / b, max(peaks[0]),
-                                                        max(peaks[1])))
+    a = statistics.median(times[0])
+    for side, (against, _) in enumerate(references, start=1):
+        b = statistics.median(times[side])
+        print("%-50s %11.0f %11.0f %6.2f %13.0f %13.0f" % (
+            label + ", " + against, a, b, a / b, max(peaks[0]), max(peaks[side])))
 shutil.rmtree(work, ignore_errors=True)

@@ -1,6 +1,7 @@
-// The yardstick of the start-up benchmark: a minimal Qt program that does what Velmora does
-// on start, and nothing else. "window" paints a bare window; "web URL" loads a page in a bare
-// QWebEngineView. Each prints the wall-clock time of its mark, like Velmora's start-up probe.
+// The WebEngine-linked yardstick of the start-up benchmark: a minimal Qt program linked as
+// Velmora is (Qt WebEngine, a shared OpenGL context). "window" draws a bare window; "web URL"
+// loads a page in a bare QWebEngineView. Each prints the wall-clock time of its mark, like
+// Velmora's start-up probe. The bare yardstick without WebEngine is startup_bare.
 #include <QApplication>
 #include <QDateTime>
 #include <QTimer>
@@ -24,8 +25,11 @@ protected:
         if (done_)
             return;
         done_ = true;
-        mark("chooser");
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // The frame is drawn once this round of painting has been flushed.
+        QTimer::singleShot(0, qApp, [] {
+            mark("chooser");
+            QCoreApplication::quit();
+        });
     }
 
 private:

@@ -34,12 +34,14 @@ protected:
         if (event->type() != QEvent::Paint || done_)
             return QObject::eventFilter(watched, event);
         done_ = true;
-        mark("chooser");
-        if (!thenPage_) {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            return false;
-        }
+        // The chooser's first frame is drawn, its children included, once this round of
+        // painting has been flushed.
         QTimer::singleShot(0, watched, [this] {
+            mark("chooser");
+            if (!thenPage_) {
+                QCoreApplication::quit();
+                return;
+            }
             openProfile_();
             BrowserWindow* main = findMainWindow();
             if (main == nullptr)

@@ -7,7 +7,8 @@ class Window;
 }
 
 // For the start-up benchmark: with VELMORA_STARTUP_PROBE=chooser the program prints the
-// wall-clock time at which the profile chooser has first been drawn and ends; with
+// wall-clock time at which the profile chooser's first frame has been drawn, its children
+// included, and ends; with
 // VELMORA_STARTUP_PROBE=page it then opens a profile (openProfile) and prints the time at
 // which the main window's first page has loaded. Without the variable nothing happens.
 namespace velmora::program {

@@ -78,10 +78,9 @@ void StartToolbar::launch(const QString& path) {
     if (path == NotSet)
         return;
     if (!services().launcher->startDetached(path))
-        services().dialogs->message(this,
-                                    QStringLiteral("Не удалось запустить программу:\n") + path,
-                                    config::ApplicationTitle, DialogButtons::Ok,
-                                    DialogIcon::Warning);
+        services().dialogs->message(
+            this, QStringLiteral("Не удалось запустить программу:\n") + path,
+            config::ApplicationTitle, DialogButtons::Ok, DialogIcon::Warning);
 }
 
 void StartToolbar::unload() {

@@ -10,6 +10,12 @@ enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class DialogIcon { None, Information, Question, Warning, Critical };
 enum class DialogAnswer { Ok, Cancel, Yes, No };
 
+// A check box under a box's text; `checked` holds its state when the box has closed.
+struct BoxCheck {
+    QString text;
+    bool checked = false;
+};
+
 struct InputAnswer {
     bool accepted = false; // false when the user cancelled the box
     QString text;          // empty when cancelled
@@ -25,6 +31,13 @@ public:
                                  DialogButtons buttons, DialogIcon icon) = 0;
     virtual InputAnswer input(QWidget* parent, const QString& prompt, const QString& title,
                               const QString& initial) = 0;
+
+    // The boxes of a web page's scripts: modal to their window only, so the program's other
+    // windows go on working; `check`, when given, is a check box under the text.
+    virtual DialogAnswer pageMessage(QWidget* parent, const QString& text, const QString& title,
+                                     DialogButtons buttons, DialogIcon icon, BoxCheck* check) = 0;
+    virtual InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
+                                  const QString& initial, BoxCheck* check) = 0;
 };
 
 } // namespace velmora

@@ -11,17 +11,45 @@ namespace velmora {
 
 namespace {
 
-const char CloseScript[] = R"JS(
+// In the page's own world: a stand-in for window.close that only says, by a DOM event, that
+// the page asked to close. The page sees nothing else of the program.
+const char PageWorldScript[] = R"JS(
 (function () {
     if (window.top !== window) return;
     window.close = function () {
-        if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
-        new QWebChannel(qt.webChannelTransport, function (channel) {
-            channel.objects.velmoraHost.closeRequested();
-        });
+        document.dispatchEvent(new CustomEvent('velmora-close-request'));
     };
 })();
 )JS";
+
+// In a world of the program's own, which page scripts cannot reach: the web channel to the
+// host, woken by the stand-in's event.
+const char HostWorldScript[] = R"JS(
+(function () {
+    if (window.top !== window) return;
+    var host = null;
+    var asking = false;
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        host = channel.objects.velmoraHost;
+    });
+    // One request at a time: the answer comes once the close question has been answered.
+    document.addEventListener('velmora-close-request', function () {
+        if (!host || asking) return;
+        asking = true;
+        host.closeRequested(function () { asking = false; });
+    });
+})();
+)JS";
+
+QWebEngineScript script(const QString& name, quint32 world, const QString& source) {
+    QWebEngineScript result;
+    result.setName(name);
+    result.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    result.setWorldId(world);
+    result.setRunsOnSubFrames(false);
+    result.setSourceCode(source);
+    return result;
+}
 
 QString webChannelLibrary() {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -54,14 +82,12 @@ PageCloseHook::PageCloseHook(QWebEnginePage* page)
     auto* channel = new QWebChannel(this);
     auto* host = new PageHost(channel);
     channel->registerObject(QStringLiteral("velmoraHost"), host);
-    page->setWebChannel(channel, QWebEngineScript::MainWorld);
-    QWebEngineScript closeScript;
-    closeScript.setName(QStringLiteral("velmora-window-close"));
-    closeScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    closeScript.setWorldId(QWebEngineScript::MainWorld);
-    closeScript.setRunsOnSubFrames(false);
-    closeScript.setSourceCode(webChannelLibrary() + QString::fromUtf8(CloseScript));
-    page->scripts().insert(closeScript);
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    page->scripts().insert(script(QStringLiteral("velmora-window-close"),
+                                  QWebEngineScript::MainWorld, QString::fromUtf8(PageWorldScript)));
+    page->scripts().insert(script(QStringLiteral("velmora-close-host"),
+                                  QWebEngineScript::ApplicationWorld,
+                                  webChannelLibrary() + QString::fromUtf8(HostWorldScript)));
     connect(host, &PageHost::closeRequestedByPage, this, &PageCloseHook::closeRequested);
     // Chromium's own close request, for a window a script opened.
     connect(page, &QWebEnginePage::windowCloseRequested, this, &PageCloseHook::closeRequested);

@@ -1,7 +1,12 @@
 #include "platform/QtDialogs.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 namespace velmora {
 
@@ -37,13 +42,8 @@ QMessageBox::StandardButtons toQt(DialogButtons buttons) {
     return QMessageBox::Ok;
 }
 
-} // namespace
-
-DialogAnswer QtDialogs::message(QWidget* parent, const QString& text, const QString& title,
-                                DialogButtons buttons, DialogIcon icon) {
-    QMessageBox box(toQt(icon), title, text, toQt(buttons), parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    switch (box.exec()) {
+DialogAnswer answerOf(int result, DialogButtons buttons) {
+    switch (result) {
     case QMessageBox::Yes:
         return DialogAnswer::Yes;
     case QMessageBox::No:
@@ -53,6 +53,61 @@ DialogAnswer QtDialogs::message(QWidget* parent, const QString& text, const QStr
     default:
         return buttons == DialogButtons::Ok ? DialogAnswer::Ok : DialogAnswer::Cancel;
     }
+}
+
+} // namespace
+
+DialogAnswer QtDialogs::message(QWidget* parent, const QString& text, const QString& title,
+                                DialogButtons buttons, DialogIcon icon) {
+    QMessageBox box(toQt(icon), title, text, toQt(buttons), parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    return answerOf(box.exec(), buttons);
+}
+
+DialogAnswer QtDialogs::pageMessage(QWidget* parent, const QString& text, const QString& title,
+                                    DialogButtons buttons, DialogIcon icon, BoxCheck* check) {
+    QMessageBox box(toQt(icon), title, text, toQt(buttons), parent);
+    box.setObjectName(QStringLiteral("PageMessageBox"));
+    box.setWindowModality(Qt::WindowModal);
+    if (check != nullptr) {
+        auto* tick = new QCheckBox(check->text, &box);
+        tick->setObjectName(QStringLiteral("PageBoxCheck"));
+        box.setCheckBox(tick);
+    }
+    const DialogAnswer answer = answerOf(box.exec(), buttons);
+    if (check != nullptr)
+        check->checked = box.checkBox()->isChecked();
+    return answer;
+}
+
+InputAnswer QtDialogs::pageInput(QWidget* parent, const QString& prompt, const QString& title,
+                                 const QString& initial, BoxCheck* check) {
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("PageInputBox"));
+    box.setWindowTitle(title);
+    box.setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(&box);
+    auto* label = new QLabel(prompt, &box);
+    label->setWordWrap(true);
+    auto* text = new QLineEdit(initial, &box);
+    layout->addWidget(label);
+    layout->addWidget(text);
+    QCheckBox* tick = nullptr;
+    if (check != nullptr) {
+        tick = new QCheckBox(check->text, &box);
+        tick->setObjectName(QStringLiteral("PageBoxCheck"));
+        layout->addWidget(tick);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    const bool accepted = box.exec() == QDialog::Accepted;
+    if (check != nullptr)
+        check->checked = tick->isChecked();
+    if (!accepted)
+        return {};
+    return {true, text->text()};
 }
 
 InputAnswer QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,

@@ -11,6 +11,10 @@ public:
                          DialogButtons buttons, DialogIcon icon) override;
     InputAnswer input(QWidget* parent, const QString& prompt, const QString& title,
                       const QString& initial) override;
+    DialogAnswer pageMessage(QWidget* parent, const QString& text, const QString& title,
+                             DialogButtons buttons, DialogIcon icon, BoxCheck* check) override;
+    InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
+                          const QString& initial, BoxCheck* check) override;
 };
 
 } // namespace velmora

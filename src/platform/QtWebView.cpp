@@ -303,8 +303,13 @@ void QtWebView::onRendererGone() {
 }
 
 void QtWebView::requestPageClose() {
+    // A page that asks again while its question is shown gets no second question.
+    if (askingToClose_)
+        return;
+    askingToClose_ = true;
     bool cancel = false;
     Q_EMIT WindowClosing(false, &cancel);
+    askingToClose_ = false;
 }
 
 QWebEngineProfile* persistentWebProfile() {
@@ -313,6 +318,9 @@ QWebEngineProfile* persistentWebProfile() {
         // Owned by the application object, so it outlives every page.
         profile = new QWebEngineProfile(QStringLiteral("velmora"), QApplication::instance());
         profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en;q=0.5"));
+        // Chromium's disk cache keeps whole addresses, query values included (a sign-in's
+        // Password=...): the cache stays in memory; cookies and local storage stay on disk.
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     }
     return profile;
 }

@@ -74,9 +74,12 @@ private:
     // Counts the loads, so that an answer about an earlier one is known as such.
     quint64 loadSerial_ = 0;
     bool reloading_ = false;
+    // The close question of a page's window.close() is shown.
+    bool askingToClose_ = false;
 };
 
-// The program's persistent web profile (cookies, cache) under the user's data folder.
+// The program's persistent web profile under the user's data folder: cookies and local storage
+// on disk, the HTTP cache in memory.
 QWebEngineProfile* persistentWebProfile();
 
 } // namespace velmora

@@ -10,6 +10,26 @@ VelmoraPage::VelmoraPage(QWebEngineProfile* profile, QWidget* owner,
     , owner_(owner)
     , dialogs_(std::move(dialogs)) {}
 
+bool VelmoraPage::acceptNavigationRequest(const QUrl&, NavigationType, bool isMainFrame) {
+    // A navigation of the page gives the next document its boxes back. (loadStarted is not
+    // raised for a navigation that starts while the last load still runs.)
+    if (isMainFrame) {
+        boxesThisLoad_ = 0;
+        silenced_ = false;
+    }
+    return true;
+}
+
+BoxCheck* VelmoraPage::nextCheck(BoxCheck& check) {
+    check.text = QStringLiteral("Запретить этой странице новые окна сообщений");
+    return ++boxesThisLoad_ >= 2 ? &check : nullptr;
+}
+
+void VelmoraPage::noteAnswer(const BoxCheck& check) {
+    if (check.checked)
+        silenced_ = true;
+}
+
 QWebEnginePage* VelmoraPage::createWindow(WebWindowType) {
     Q_EMIT newWindowAsked();
     // Velmora opens no window for a page; the page's own window stays.
@@ -17,17 +37,33 @@ QWebEnginePage* VelmoraPage::createWindow(WebWindowType) {
 }
 
 void VelmoraPage::javaScriptAlert(const QUrl& origin, const QString& text) {
-    dialogs_->message(owner_, text, boxTitle(origin), DialogButtons::Ok, DialogIcon::Information);
+    if (silenced_)
+        return;
+    BoxCheck check;
+    dialogs_->pageMessage(owner_, text, boxTitle(origin), DialogButtons::Ok,
+                          DialogIcon::Information, nextCheck(check));
+    noteAnswer(check);
 }
 
 bool VelmoraPage::javaScriptConfirm(const QUrl& origin, const QString& text) {
-    return dialogs_->message(owner_, text, boxTitle(origin), DialogButtons::OkCancel,
-                             DialogIcon::Question) == DialogAnswer::Ok;
+    if (silenced_)
+        return false;
+    BoxCheck check;
+    const DialogAnswer answer =
+        dialogs_->pageMessage(owner_, text, boxTitle(origin), DialogButtons::OkCancel,
+                              DialogIcon::Question, nextCheck(check));
+    noteAnswer(check);
+    return answer == DialogAnswer::Ok;
 }
 
 bool VelmoraPage::javaScriptPrompt(const QUrl& origin, const QString& text, const QString& initial,
                                    QString* result) {
-    const InputAnswer answer = dialogs_->input(owner_, text, boxTitle(origin), initial);
+    if (silenced_)
+        return false;
+    BoxCheck check;
+    const InputAnswer answer =
+        dialogs_->pageInput(owner_, text, boxTitle(origin), initial, nextCheck(check));
+    noteAnswer(check);
     if (answer.accepted && result)
         *result = answer.text;
     return answer.accepted;

@@ -10,7 +10,10 @@ class QWidget;
 namespace velmora {
 
 // The page of a web view: pop-ups are refused through the view (newWindowAsked), JavaScript
-// boxes go through the program's dialogs, over the view's window.
+// boxes go through the program's dialogs, modal to the view's window only. From a page
+// load's second box on, the box offers to silence the page; a silenced page's boxes are
+// answered at once (alert dismissed, confirm and prompt cancelled) until the next navigation,
+// so a page that opens box after box cannot hold the program.
 class VelmoraPage final : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -21,6 +24,7 @@ Q_SIGNALS:
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl& origin, const QString& text) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& text) override;
     bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& initial,
@@ -28,6 +32,12 @@ protected:
 
 private:
     static QString boxTitle(const QUrl& origin);
+    // The check box for this box, from the load's second box on; null for the first.
+    BoxCheck* nextCheck(BoxCheck& check);
+    void noteAnswer(const BoxCheck& check);
+
+    int boxesThisLoad_ = 0;
+    bool silenced_ = false;
 
     QWidget* owner_;
     std::shared_ptr<Dialogs> dialogs_;

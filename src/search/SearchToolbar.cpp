@@ -59,8 +59,7 @@ SearchToolbar::SearchToolbar() {
          }},
     }};
     for (const PanelButton& b : buttons) {
-        auto* button =
-            twips::control<QPushButton>(this, b.name, 0, b.top, 1695, 375, b.caption);
+        auto* button = twips::control<QPushButton>(this, b.name, 0, b.top, 1695, 375, b.caption);
         connect(button, &QPushButton::clicked, this, [open = b.opens] { open(); });
     }
 }

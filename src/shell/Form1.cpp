@@ -34,10 +34,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -107,6 +109,41 @@ void fitToWidth(QLabel* label) {
     }
     label->setFont(font);
 }
+
+// Watches a just-shown window until the window manager has framed it, then places it by its
+// frame and runs `placed`. The manager sends no event for the frame it adds, so the window is
+// looked at every few milliseconds, for a second and a half at most (no manager: no frame).
+class FramePlacement final : public QObject {
+public:
+    FramePlacement(QWidget* window, QPoint frameTopLeft, std::function<void()> placed)
+        : QObject(window)
+        , window_(window)
+        , target_(frameTopLeft)
+        , placed_(std::move(placed)) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, &FramePlacement::look);
+        poll->start(PollMs);
+        QTimer::singleShot(FramingTimeMs, this, &QObject::deleteLater);
+    }
+
+private:
+    void look() {
+        if (window_->frameGeometry() == window_->geometry())
+            return; // not framed yet
+        if (window_->frameGeometry().topLeft() != target_) {
+            window_->move(target_);
+            return;
+        }
+        placed_();
+        deleteLater();
+    }
+
+    static constexpr int PollMs = 10;
+    static constexpr int FramingTimeMs = 1500;
+    QWidget* window_;
+    QPoint target_;
+    std::function<void()> placed_;
+};
 
 struct MenuItem {
     QString objectName;
@@ -474,11 +511,20 @@ void Form1::onNavigateError() {
 }
 
 void Form1::placeDocked(Window* panel) {
-    panel->move(0, frameGeometry().top());
-    BrowserWindow* main = findMainWindow();
-    const bool mainNormal = main != nullptr && !main->isMinimized() && !main->isMaximized();
-    if (mainNormal)
-        move(panel->frameGeometry().width(), frameGeometry().top());
+    const QPoint target(0, frameGeometry().top());
+    const QPointer<Form1> self(this);
+    auto besidePanel = [self, panel] {
+        BrowserWindow* main = findMainWindow();
+        const bool mainNormal = main != nullptr && !main->isMinimized() && !main->isMaximized();
+        if (self && mainNormal)
+            self->move(panel->frameGeometry().width(), self->frameGeometry().top());
+    };
+    panel->move(target);
+    besidePanel();
+    // A panel shown for the first time under a window manager has no frame yet: the move
+    // placed its inner part, and the frame the manager then adds would stand a title bar too
+    // high. Placed again by its frame once the manager has framed it.
+    new FramePlacement(panel, target, besidePanel);
 }
 
 void Form1::dockSearchPanel() {

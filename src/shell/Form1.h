@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/BrowserWindow.h"
-#include "shell/AddressList.h"
-#include "shell/LayoutRule.h"
-#include "shell/ProgressRule.h"
+#include "shell/AddressListFile.h"
+#include "shell/ProgressBarState.h"
+#include "shell/WebViewPlace.h"
 
 #include <QStringList>
 #include <memory>

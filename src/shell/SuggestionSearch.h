@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/JournalLines.h"
-#include "shell/AddressList.h"
+#include "shell/AddressListFile.h"
 
 #include <QDateTime>
 #include <QObject>

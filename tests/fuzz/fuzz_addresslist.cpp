@@ -1,7 +1,7 @@
 // The fdb.txt reader: no field is longer than the text or crosses a line, and fields written
 // back in quotes, one a line, read back as the same fields.
 #include "FuzzCheck.h"
-#include "shell/AddressList.h"
+#include "shell/AddressListFile.h"
 
 #include <cstddef>
 #include <cstdint>

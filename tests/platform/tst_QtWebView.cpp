@@ -5,9 +5,12 @@
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -179,6 +182,27 @@ private Q_SLOTS:
         QCOMPARE(log->matching(QStringLiteral("Closing")).size(), 1);
     }
 
+    void pageScriptsSeeNoHostObject() {
+        view->Navigate(server.url(QStringLiteral("/host-probe")));
+        QVERIFY(waitLoaded());
+        QVERIFY(waitUntil([&] { return view->LocationName().contains(u','); }));
+        QCOMPARE(view->LocationName(), QStringLiteral("undefined,undefined,undefined"));
+    }
+
+    void closeRequestWhileTheQuestionIsShownIsIgnored() {
+        // The first request's question stays open for 400 ms; the page asks again at 150 ms.
+        int questions = 0;
+        connect(view, &WebView::WindowClosing, this, [&](bool, bool* cancel) {
+            ++questions;
+            *cancel = true;
+            runEventsFor(400);
+        });
+        view->Navigate(server.url(QStringLiteral("/close-twice")));
+        QVERIFY(waitUntil([&] { return questions > 0; }));
+        runEventsFor(300);
+        QCOMPARE(questions, 1);
+    }
+
     void failedLoadsRaiseOneErrorThenCompleteAtTheFailedAddress_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("status");
@@ -232,6 +256,24 @@ private Q_SLOTS:
         QCOMPARE(dialogs->shown.first().text, QStringLiteral("привет"));
     }
 
+    void pageThatOpensBoxAfterBoxCanBeSilenced() {
+        dialogs->checkAnswers.enqueue(true); // ticked on the first box that offers it
+        view->Navigate(server.url(QStringLiteral("/alert-loop")));
+        QVERIFY(waitUntil([&] { return view->LocationName().contains(u','); }));
+        // Confirm and prompt of the silenced page are cancelled without a box.
+        QCOMPARE(view->LocationName(), QStringLiteral("no,null"));
+        QCOMPARE(dialogs->shown.size(), 2);
+        QCOMPARE(dialogs->shown[0].check, QString());
+        QCOMPARE(dialogs->shown[1].check,
+                 QStringLiteral("Запретить этой странице новые окна сообщений"));
+        // The next navigation gives the page its boxes back.
+        dialogs->messageAnswers.enqueue(DialogAnswer::Ok);
+        dialogs->messageAnswers.enqueue(DialogAnswer::Ok);
+        view->Navigate(server.url(QStringLiteral("/alert")));
+        QVERIFY(waitUntil([&] { return view->LocationName() == u"yes"; }));
+        QCOMPARE(dialogs->shown.size(), 4);
+    }
+
     void offlineBlocksNetworkRequests() {
         view->setOffline(true);
         QVERIFY(view->Offline());
@@ -257,6 +299,35 @@ private Q_SLOTS:
         QVERIFY(waitLoaded());
         QCOMPARE(view->LocationName(), QStringLiteral("B"));
         QVERIFY(!notice->isVisible());
+    }
+
+    void persistentProfileKeepsNoAddressOnDisk() {
+        // The program's own profile, in a data and cache folder of this test.
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+        QWebEngineProfile* own = persistentWebProfile();
+        QCOMPARE(own->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+        QVERIFY(!own->isOffTheRecord());
+        QCOMPARE(own->persistentCookiesPolicy(), QWebEngineProfile::AllowPersistentCookies);
+        QVERIFY(own->persistentStoragePath().startsWith(home.path()));
+        {
+            QWidget window;
+            auto* ownView = new QtWebView(&window, dialogs, own, QUrl());
+            QSignalSpy finished(ownView->engineView()->page(), &QWebEnginePage::loadFinished);
+            ownView->Navigate(server.url(QStringLiteral("/b")) +
+                              QStringLiteral("?Login=ivan&Password=secret7"));
+            QVERIFY(waitUntil([&] { return !finished.isEmpty(); }));
+            runEventsFor(300);
+        }
+        QDirIterator files(home.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains("secret7"), qPrintable(file.fileName()));
+        }
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     void findBarCountsMatches() {

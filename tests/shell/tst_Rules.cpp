@@ -1,7 +1,7 @@
-#include "shell/AddressList.h"
+#include "shell/AddressListFile.h"
 #include "shell/ErrorLog.h"
-#include "shell/LayoutRule.h"
-#include "shell/ProgressRule.h"
+#include "shell/ProgressBarState.h"
+#include "shell/WebViewPlace.h"
 #include "support/Warnings.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@ namespace velmora::test {
 
 DialogAnswer ScriptedDialogs::message(QWidget*, const QString& text, const QString& title,
                                       DialogButtons buttons, DialogIcon icon) {
-    shown.append({Shown::Kind::Message, text, title, buttons, icon});
+    shown.append({Shown::Kind::Message, text, title, buttons, icon, QString()});
     if (!messageAnswers.isEmpty())
         return messageAnswers.dequeue();
     switch (buttons) {
@@ -21,10 +21,32 @@ DialogAnswer ScriptedDialogs::message(QWidget*, const QString& text, const QStri
 
 InputAnswer ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
                                    const QString&) {
-    shown.append({Shown::Kind::Input, prompt, title, DialogButtons::OkCancel, DialogIcon::None});
+    shown.append(
+        {Shown::Kind::Input, prompt, title, DialogButtons::OkCancel, DialogIcon::None, QString()});
     if (!inputAnswers.isEmpty())
         return inputAnswers.dequeue();
     return {};
+}
+
+DialogAnswer ScriptedDialogs::pageMessage(QWidget* parent, const QString& text,
+                                          const QString& title, DialogButtons buttons,
+                                          DialogIcon icon, BoxCheck* check) {
+    const DialogAnswer answer = message(parent, text, title, buttons, icon);
+    if (check != nullptr) {
+        shown.last().check = check->text;
+        check->checked = !checkAnswers.isEmpty() && checkAnswers.dequeue();
+    }
+    return answer;
+}
+
+InputAnswer ScriptedDialogs::pageInput(QWidget* parent, const QString& prompt, const QString& title,
+                                       const QString& initial, BoxCheck* check) {
+    const InputAnswer answer = input(parent, prompt, title, initial);
+    if (check != nullptr) {
+        shown.last().check = check->text;
+        check->checked = !checkAnswers.isEmpty() && checkAnswers.dequeue();
+    }
+    return answer;
 }
 
 QList<ScriptedDialogs::Shown> ScriptedDialogs::messages() const {

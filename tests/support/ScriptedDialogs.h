@@ -17,6 +17,8 @@ public:
         QString title;
         DialogButtons buttons = DialogButtons::Ok;
         DialogIcon icon = DialogIcon::None;
+        // The check box a page's box offered; empty when it had none.
+        QString check;
     };
 
     QList<Shown> shown;
@@ -24,6 +26,9 @@ public:
     QQueue<DialogAnswer> messageAnswers;
     // Answers for the next input boxes; when none is left: cancelled.
     QQueue<InputAnswer> inputAnswers;
+    // Whether the user ticks the check boxes of the next boxes that offer one; unticked when
+    // none is left.
+    QQueue<bool> checkAnswers;
 
     void answerInput(const QString& text) { inputAnswers.enqueue({true, text}); }
     void cancelInput() { inputAnswers.enqueue({}); }
@@ -32,6 +37,10 @@ public:
                          DialogButtons buttons, DialogIcon icon) override;
     InputAnswer input(QWidget* parent, const QString& prompt, const QString& title,
                       const QString& initial) override;
+    DialogAnswer pageMessage(QWidget* parent, const QString& text, const QString& title,
+                             DialogButtons buttons, DialogIcon icon, BoxCheck* check) override;
+    InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
+                          const QString& initial, BoxCheck* check) override;
 
     QList<Shown> messages() const;
     const Shown& last() const { return shown.last(); }

@@ -1,4 +1,4 @@
-#include "shell/LayoutRule.h"
+#include "shell/WebViewPlace.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "shell/ProgressRule.h"
+#include "shell/ProgressBarState.h"
 
 #include <limits>
 

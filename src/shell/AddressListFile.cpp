@@ -1,4 +1,4 @@
-#include "shell/AddressList.h"
+#include "shell/AddressListFile.h"
 
 #include "app/TextFile.h"
 
