@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/Config.h"
+#include "platform/CurlFtp.h"
 #include "platform/LinuxIcmp.h"
 #include "platform/QtWebView.h"
 
@@ -39,6 +40,7 @@ void installRealServices() {
     s.settings = std::make_shared<SettingsStore>();
     s.appFolder = locateAppFolder();
     s.icmp = std::make_shared<LinuxIcmpService>();
+    s.ftp = std::make_shared<CurlFtpService>();
 }
 
 } // namespace velmora

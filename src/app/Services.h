@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/FtpSession.h"
 #include "platform/IcmpEcho.h"
 #include "platform/WebView.h"
 
@@ -22,6 +23,8 @@ struct Services {
     std::function<QDate()> today = [] { return QDate::currentDate(); };
     // The resolver and the ICMP echo service (ping and route trace).
     std::shared_ptr<IcmpService> icmp;
+    // FTP sessions (the FTP client).
+    std::shared_ptr<FtpService> ftp;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

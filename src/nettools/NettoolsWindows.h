@@ -4,7 +4,7 @@ namespace velmora {
 
 class WindowRegistry;
 
-// Makes the network tools' windows reachable by name: "frmPing".
+// Makes the network tools' windows reachable by name: "frmPing", "FrmFTP".
 void registerNettoolsWindows(WindowRegistry& registry);
 
 } // namespace velmora

@@ -13,6 +13,7 @@ namespace velmora {
 namespace ftperror {
 inline constexpr quint32 FileNotFound = 2;      // a local file to upload is missing
 inline constexpr quint32 AccessDenied = 5;      // a local file cannot be created or read
+inline constexpr quint32 InvalidHandle = 6;     // a call on a connection already closed
 inline constexpr quint32 NoMoreFiles = 18;      // a listing without entries
 inline constexpr quint32 WriteFault = 29;       // writing a local file failed
 inline constexpr quint32 ReadFault = 30;        // reading a local file failed
