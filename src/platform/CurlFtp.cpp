@@ -48,7 +48,7 @@ constexpr int DefaultPort = 21;
 constexpr long ConnectTimeoutMs = 30000;
 constexpr long ResponseTimeoutSeconds = 60;
 constexpr long BufferSize = 512 * 1024;
-constexpr long UploadBufferSize = 2 * 1024 * 1024;
+constexpr long UploadBufferSize = 64 * 1024;
 
 QString bracketed(const QString& host) {
     return host.contains(u':') ? u'[' + host + u']' : host;
