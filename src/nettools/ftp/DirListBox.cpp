@@ -17,6 +17,17 @@ DirListBox::DirListBox(QWidget* parent)
         hideColumn(column);
     header()->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The model reads folders in the background: the chosen folder is shown once its parents
+    // are read.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (!path_.startsWith(loaded))
+            return;
+        const QModelIndex index = model_->index(path_);
+        for (QModelIndex up = index.parent(); up.isValid() && up != rootIndex(); up = up.parent())
+            expand(up);
+        if (index != rootIndex())
+            scrollTo(index);
+    });
     // A folder is chosen by a click, or by Enter on the highlighted one.
     connect(this, &QAbstractItemView::clicked, this, &DirListBox::choose);
     connect(this, &QAbstractItemView::activated, this, &DirListBox::choose);

@@ -47,7 +47,7 @@ T* captioned(QWidget* parent, const QString& name, const QString& caption, int l
 }
 
 void rule(QWidget* parent, const QString& name, int top) {
-    auto* line = control<QFrame>(parent, name, 120, top, 8475, 30);
+    auto* line = control<QFrame>(parent, name, 120, top, 9660, 30);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 }
@@ -60,51 +60,52 @@ QString amount(qint64 bytes) {
 
 FrmFTP::FrmFTP()
     : lblProxy(captioned<QLabel>(this, QStringLiteral("lblProxy"),
-                                 QStringLiteral("TIS совместимый Прокси :"), 4020, 165, 2100, 255))
-    , txtProxy(control<QLineEdit>(this, QStringLiteral("txtProxy"), 6180, 120, 2415, 315))
+                                 QStringLiteral("TIS совместимый Прокси :"), 4920, 165, 2400, 255))
+    , txtProxy(control<QLineEdit>(this, QStringLiteral("txtProxy"), 7350, 120, 2430, 315))
     , cmdInternetOpen(captioned<QPushButton>(this, QStringLiteral("cmdInternetOpen"),
-                                             QStringLiteral("Новое соединение"), 120, 120, 1875,
+                                             QStringLiteral("Новое соединение"), 120, 120, 2295,
                                              375))
     , cmdClosehOpen(captioned<QPushButton>(this, QStringLiteral("cmdClosehOpen"),
-                                           QStringLiteral("Закрыть соединение"), 2040, 120, 1875,
+                                           QStringLiteral("Закрыть соединение"), 2520, 120, 2295,
                                            375))
     , lblServer(captioned<QLabel>(this, QStringLiteral("lblServer"), QStringLiteral("FTP Сервер"),
-                                  120, 765, 960, 255))
-    , txtServer(control<QLineEdit>(this, QStringLiteral("txtServer"), 1080, 720, 1695, 315))
+                                  120, 765, 1200, 255))
+    , txtServer(control<QLineEdit>(this, QStringLiteral("txtServer"), 1320, 720, 1800, 315))
     , lblUser(captioned<QLabel>(this, QStringLiteral("lblUser"),
-                                QStringLiteral("Имя пользователя:"), 2880, 765, 1440, 255))
-    , txtUser(control<QLineEdit>(this, QStringLiteral("txtUser"), 4320, 720, 1455, 315))
+                                QStringLiteral("Имя пользователя:"), 3240, 765, 1740, 255))
+    , txtUser(control<QLineEdit>(this, QStringLiteral("txtUser"), 4980, 720, 1500, 315))
     , lblPassword(captioned<QLabel>(this, QStringLiteral("lblPassword"), QStringLiteral("Пароль:"),
-                                    5880, 765, 720, 255))
-    , txtPassword(control<QLineEdit>(this, QStringLiteral("txtPassword"), 6600, 720, 1995, 315))
+                                    6600, 765, 840, 255))
+    , txtPassword(control<QLineEdit>(this, QStringLiteral("txtPassword"), 7440, 720, 2340, 315))
     , chkPassive(captioned<QCheckBox>(this, QStringLiteral("chkPassive"),
-                                      QStringLiteral("Пассивный FTP синтакс"), 3120, 1245, 2535,
+                                      QStringLiteral("Пассивный FTP синтакс"), 3600, 1245, 3000,
                                       285))
     , cmdConnect(captioned<QPushButton>(this, QStringLiteral("cmdConnect"),
-                                        QStringLiteral("Соединиться"), 120, 1200, 1875, 375))
+                                        QStringLiteral("Соединиться"), 120, 1200, 2295, 375))
     , cmdDisconnect(captioned<QPushButton>(this, QStringLiteral("cmdDisconnect"),
-                                           QStringLiteral("Отсоединиться"), 6720, 1200, 1875, 375))
+                                           QStringLiteral("Отсоединиться"), 7485, 1200, 2295, 375))
     , optBin(captioned<QRadioButton>(this, QStringLiteral("optBin"), QStringLiteral("Двоичный"),
-                                     3720, 2280, 1380, 285))
+                                     4140, 2280, 1680, 285))
     , optAscii(captioned<QRadioButton>(this, QStringLiteral("optAscii"), QStringLiteral("ASCII"),
-                                       3720, 2640, 1380, 285))
+                                       4140, 2640, 1680, 285))
     , cmdGet(captioned<QPushButton>(this, QStringLiteral("cmdGet"),
-                                    QStringLiteral(">---Получать-->"), 3720, 3120, 1380, 375))
+                                    QStringLiteral(">---Получать-->"), 4140, 3120, 1680, 375))
     , cmdPut(captioned<QPushButton>(this, QStringLiteral("cmdPut"),
-                                    QStringLiteral("<--отправлять--<"), 3720, 3600, 1380, 375))
-    , TreeView1(control<QTreeWidget>(this, QStringLiteral("TreeView1"), 120, 1830, 3480, 3660))
-    , Drive1(control<DriveListBox>(this, QStringLiteral("Drive1"), 5220, 1830, 3375, 315))
-    , Dir1(control<DirListBox>(this, QStringLiteral("Dir1"), 5220, 2220, 1650, 3270))
-    , File1(control<FileListBox>(this, QStringLiteral("File1"), 6945, 2220, 1650, 3270))
+                                    QStringLiteral("<--отправлять--<"), 4140, 3600, 1680, 375))
+    , TreeView1(control<QTreeWidget>(this, QStringLiteral("TreeView1"), 120, 1830, 3900, 3660))
+    , Drive1(control<DriveListBox>(this, QStringLiteral("Drive1"), 5940, 1830, 3840, 315))
+    , Dir1(control<DirListBox>(this, QStringLiteral("Dir1"), 5940, 2220, 1875, 3270))
+    , File1(control<FileListBox>(this, QStringLiteral("File1"), 7905, 2220, 1875, 3270))
     , TransferProgress(
-          control<QProgressBar>(this, QStringLiteral("TransferProgress"), 120, 5610, 3480, 300))
-    , TransferText(control<QLabel>(this, QStringLiteral("TransferText"), 3720, 5610, 3600, 300))
+          control<QProgressBar>(this, QStringLiteral("TransferProgress"), 120, 5610, 3900, 300))
+    , TransferText(control<QLabel>(this, QStringLiteral("TransferText"), 4140, 5610, 3900, 300))
     , cmdStop(captioned<QPushButton>(this, QStringLiteral("cmdStop"), QStringLiteral("Остановить"),
-                                     7380, 5580, 1215, 375))
+                                     8280, 5580, 1500, 375))
     , worker_(this) {
     setWindowTitle(QStringLiteral("FTP клиент"));
-    // The designed window, with one row more for the progress of a transfer.
-    twips::resize(this, 8715, 6060);
+    // The designed window, wider for the captions in this system's fonts, with one row more
+    // for the progress of a transfer.
+    twips::resize(this, 9900, 6060);
     rule(this, QStringLiteral("Line1"), 600);
     rule(this, QStringLiteral("Line2"), 1695);
 
@@ -117,6 +118,9 @@ FrmFTP::FrmFTP()
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
     TreeView1->setUniformRowHeights(true);
+    TreeView1->setRootIsDecorated(false);
+    // A node's text is its whole path: the end of it tells the nodes apart.
+    TreeView1->setTextElideMode(Qt::ElideLeft);
     // Pictures and lines, no expand buttons: a folder opens and closes by double-click (or
     // Enter) only.
     TreeView1->setItemsExpandable(false);
