@@ -170,10 +170,9 @@ public:
         begin();
         entries.clear();
         if (!mlsdRefused_) {
-            const bool listed = listWith("MLSD");
-            if (listed) {
+            if (listWith("MLSD")) {
                 entries = ftp::parseMlsd(received_);
-                return listed && finishListing(entries);
+                return finishListing(entries);
             }
             // A server that does not know MLSD answers 500, 502 or 550; LIST then.
             if (replyCode_ < 500)
@@ -181,8 +180,7 @@ public:
         }
         if (!listWith("LIST"))
             return false;
-        if (!mlsdRefused_)
-            mlsdRefused_ = true;
+        mlsdRefused_ = true;
         entries = ftp::parseList(received_);
         return finishListing(entries);
     }

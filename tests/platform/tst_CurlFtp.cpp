@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <atomic>
 #include <future>
@@ -31,6 +33,74 @@ QStringList names(const QList<FtpEntry>& entries) {
         result.append(e.name + u':' + QString::number(e.attributes));
     return result;
 }
+
+// A bare HTTP CONNECT proxy on its own thread: it answers every CONNECT with 200 and then
+// passes the bytes both ways. It counts the tunnels it made.
+class ConnectProxy final : public QObject {
+public:
+    ConnectProxy() {
+        moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                server_ = new QTcpServer(this);
+                server_->listen(QHostAddress::LocalHost);
+                connect(server_, &QTcpServer::newConnection, this, &ConnectProxy::accept);
+                port_ = server_->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ConnectProxy() override {
+        QMetaObject::invokeMethod(
+            this, [this] { qDeleteAll(children()); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    quint16 port() const { return port_; }
+    int tunnels() const { return tunnels_; }
+
+private:
+    void accept() {
+        while (QTcpSocket* client = server_->nextPendingConnection()) {
+            client->setParent(this);
+            connect(client, &QTcpSocket::readyRead, this, [this, client] { request(client); });
+        }
+    }
+    void request(QTcpSocket* client) {
+        if (client->property("tunnel").toBool())
+            return;
+        buffers_[client] += client->readAll();
+        const QByteArray& head = buffers_[client];
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+        const QByteArray rest = head.mid(end + 4);
+        const QList<QByteArray> target = words.value(1).split(':');
+        auto* upstream = new QTcpSocket(this);
+        client->setProperty("tunnel", true);
+        disconnect(client, &QTcpSocket::readyRead, this, nullptr);
+        connect(upstream, &QTcpSocket::connected, this, [this, client, upstream, rest] {
+            ++tunnels_;
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            upstream->write(rest);
+            connect(client, &QTcpSocket::readyRead, upstream,
+                    [client, upstream] { upstream->write(client->readAll()); });
+            connect(upstream, &QTcpSocket::readyRead, client,
+                    [client, upstream] { client->write(upstream->readAll()); });
+            connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
+            connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        });
+        upstream->connectToHost(QString::fromLatin1(target.value(0)), target.value(1).toUShort());
+    }
+
+    QThread thread_;
+    QTcpServer* server_ = nullptr;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    std::atomic<quint16> port_{0};
+    std::atomic<int> tunnels_{0};
+};
 
 } // namespace
 
@@ -239,6 +309,21 @@ private Q_SLOTS:
         QVERIFY(again);
         QList<FtpEntry> entries;
         QVERIFY(again->list(entries));
+    }
+
+    void throughAnHttpProxy() {
+        ConnectProxy proxy;
+        quint32 error = 1;
+        auto internet =
+            service_.open(QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()), &error);
+        QVERIFY(internet);
+        auto connection = internet->connect({mlsd_->address(), {}, {}});
+        QVERIFY2(connection, qPrintable(QString::number(internet->lastError())));
+        QList<FtpEntry> entries;
+        QVERIFY(connection->list(entries));
+        QCOMPARE(entries.size(), 5);
+        // The control connection and the data connection each went through a tunnel.
+        QVERIFY(proxy.tunnels() >= 2);
     }
 
     void abortDoesNotWaitForTheServer() {
