@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/TextFile.h"
+#include "platform/CurlFtp.h"
 #include "platform/LinuxIcmp.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/QtDialogs.h"
@@ -120,6 +121,7 @@ void installRealServices() {
     s.appFolder = locateAppFolder();
     s.icmp = std::make_shared<LinuxIcmpService>();
     s.launcher = std::make_shared<ProcessLauncher>();
+    s.ftp = std::make_shared<CurlFtpService>();
 }
 
 } // namespace velmora

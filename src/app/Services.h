@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "platform/Dialogs.h"
+#include "platform/FtpSession.h"
 #include "platform/IcmpEcho.h"
 #include "platform/Launcher.h"
 #include "platform/WebView.h"
@@ -29,6 +30,8 @@ struct Services {
     std::optional<int> echoTimeoutMs;
     // Starts the messenger programs.
     std::shared_ptr<Launcher> launcher;
+    // FTP sessions (the FTP client).
+    std::shared_ptr<FtpService> ftp;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

@@ -4,7 +4,8 @@ namespace velmora {
 
 class WindowRegistry;
 
-// Makes the network tools' windows reachable by name: "frmPing", "frmemail", "frmWhoIs".
+// Makes the network tools' windows reachable by name: "frmPing", "frmemail", "frmWhoIs",
+// "FrmFTP".
 void registerNettoolsWindows(WindowRegistry& registry);
 
 } // namespace velmora

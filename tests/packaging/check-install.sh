@@ -19,6 +19,10 @@ expected=(
   share/applications/velmora.desktop
   share/metainfo/velmora.metainfo.xml
   share/icons/hicolor/scalable/apps/velmora.svg
+  share/velmora/FTP/open.bmp
+  share/velmora/FTP/closed.bmp
+  share/velmora/FTP/leaf.bmp
+  share/velmora/FTP/root.bmp
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/velmora.png")

@@ -1,0 +1,51 @@
+// LIST answers (Unix `ls -l` and DOS lines) from a server: every entry has a name that came
+// from the input, one of the two attribute values, and a Unix or DOS line written from a name
+// reads back as that name.
+#include "platform/FtpProtocol.h"
+
+#include <QStringDecoder>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace velmora;
+
+namespace {
+
+void expectName(const QByteArray& line, const QByteArray& name, quint32 attributes) {
+    const std::optional<FtpEntry> back = ftp::parseListLine(line);
+    if (!back || back->attributes != attributes || back->name != QString::fromUtf8(name))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QList<FtpEntry> entries = ftp::parseList(input);
+    if (entries.size() > input.count('\n') + 1)
+        std::abort();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(input);
+    const bool validUtf8 = !utf8.hasError();
+    for (const FtpEntry& entry : entries) {
+        if (entry.name.isEmpty() || entry.name.contains(u'\n'))
+            std::abort();
+        if (entry.attributes != ftpattribute::Directory && entry.attributes != ftpattribute::Normal)
+            std::abort();
+        if (validUtf8 && !text.contains(entry.name))
+            std::abort();
+    }
+
+    // The input as a name, in the lines a server writes: it reads back unchanged (a Unix link
+    // name ends at " -> ", and DOS drops the blanks in front of a name).
+    QByteArray name = input;
+    name.replace('\r', "").replace('\n', "");
+    if (!name.isEmpty() && !name.contains(" -> ")) {
+        expectName("-rw-r--r--   1 ftp ftp 123 Dec 22 15:49 " + name, name, ftpattribute::Normal);
+        expectName("drwxr-xr-x 2 0 0 4096 Jan  3  2025 " + name, name, ftpattribute::Directory);
+    }
+    const QByteArray trimmed = name.trimmed();
+    if (!trimmed.isEmpty() && name.startsWith(trimmed.left(1)))
+        expectName("12-22-26  03:49PM       <DIR>          " + name, name, ftpattribute::Directory);
+    return 0;
+}

@@ -1,0 +1,308 @@
+#include "FtpWindowDriver.h"
+#include "platform/CurlFtp.h"
+#include "support/ProftpdServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace velmora;
+using velmora::test::ProftpdServer;
+using Shown = velmora::test::ScriptedDialogs::Shown;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QStringList texts(const QList<Shown>& shown) {
+    QStringList result;
+    for (const Shown& s : shown)
+        result.append(s.text);
+    return result;
+}
+
+} // namespace
+
+// The FTP window against real proftpd servers on loopback: one lists with MLSD, the other
+// refuses MLSD so that the window reads LIST.
+class FtpWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProftpdServer> mlsd_;
+    std::unique_ptr<ProftpdServer> listOnly_;
+    std::unique_ptr<test::TestEnvironment> env_;
+    std::unique_ptr<test::FtpWindowDriver> ui_;
+    std::unique_ptr<QTemporaryDir> local_;
+
+    static void fill(const ProftpdServer& server) {
+        for (const char* folder : {"pub", "pub/linux", "incoming", "empty"})
+            server.makeFolder(QLatin1String(folder));
+        server.writeFile(QStringLiteral("readme"), "hello\nworld\n");
+        server.writeFile(QStringLiteral("pub/notes.txt"), "one\ntwo\n");
+        server.writeFile(QStringLiteral("slow/big.bin"), QByteArray(4 << 20, 'b'));
+    }
+
+    QString server() const { return mlsd_->address(); }
+
+    // "Новое соединение" and "Соединиться" with the server's address.
+    bool connectTo(const QString& address, const QString& user = {}, const QString& password = {}) {
+        ui_->button("cmdInternetOpen")->click();
+        ui_->typeConnection(address, user, password);
+        return ui_->click("cmdConnect");
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString reason = ProftpdServer::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        mlsd_ = std::make_unique<ProftpdServer>();
+        listOnly_ = std::make_unique<ProftpdServer>(ProftpdServer::Options{true});
+        QString why;
+        QVERIFY2(mlsd_->start(&why), qPrintable(why));
+        QVERIFY2(listOnly_->start(&why), qPrintable(why));
+        fill(*mlsd_);
+        fill(*listOnly_);
+    }
+
+    void init() {
+        env_ = std::make_unique<test::TestEnvironment>();
+        services().ftp = std::make_shared<CurlFtpService>();
+        ui_ = std::make_unique<test::FtpWindowDriver>();
+        QVERIFY(ui_->window);
+        local_ = std::make_unique<QTemporaryDir>();
+        ui_->setLocalFolder(local_->path());
+    }
+
+    void cleanup() {
+        ui_.reset();
+        env_.reset();
+        local_.reset();
+    }
+
+    // Folders "closed", files "leaf", texts the server's name and the path below it.
+    void connectingShowsTheLoginDirectory_data() {
+        QTest::addColumn<bool>("listOnly");
+        QTest::addColumn<bool>("anonymous");
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("MLSD, user, passive") << false << false << true;
+        QTest::newRow("MLSD, anonymous, active") << false << true << false;
+        QTest::newRow("LIST, anonymous, passive") << true << true << true;
+        QTest::newRow("LIST, user, active") << true << false << false;
+    }
+    void connectingShowsTheLoginDirectory() {
+        QFETCH(bool, listOnly);
+        QFETCH(bool, anonymous);
+        QFETCH(bool, passive);
+        const QString address = (listOnly ? listOnly_ : mlsd_)->address();
+        ui_->find<QCheckBox>("chkPassive")->setChecked(passive);
+        QVERIFY(connectTo(address, anonymous ? QString() : ProftpdServer::User,
+                          anonymous ? QString() : ProftpdServer::Password));
+        QCOMPARE(texts(env_->dialogs().shown), QStringList());
+        QCOMPARE(ui_->tree()->topLevelItemCount(), 1);
+        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(address)), QStringLiteral("root"));
+        QStringList listed = ui_->children(address);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{address + QStringLiteral("/empty:closed"),
+                                      address + QStringLiteral("/incoming:closed"),
+                                      address + QStringLiteral("/pub:closed"),
+                                      address + QStringLiteral("/readme:leaf"),
+                                      address + QStringLiteral("/slow:closed")}));
+        QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
+        QVERIFY(!ui_->button("cmdConnect")->isEnabled());
+    }
+
+    void expandAndCollapse() {
+        QVERIFY(connectTo(server()));
+        const QString pub = server() + QStringLiteral("/pub");
+        QVERIFY(ui_->activate(pub));
+        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(pub)), QStringLiteral("open"));
+        QStringList listed = ui_->children(pub);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{pub + QStringLiteral("/linux:closed"),
+                                      pub + QStringLiteral("/notes.txt:leaf")}));
+        QVERIFY(ui_->node(pub)->isExpanded());
+        // Deeper: the remote directory is counted from the server's top.
+        QVERIFY(ui_->activate(pub + QStringLiteral("/linux")));
+        QCOMPARE(texts(env_->dialogs().shown),
+                 QStringList{QStringLiteral("This directory is empty!")});
+
+        QVERIFY(ui_->activate(pub));
+        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(pub)), QStringLiteral("closed"));
+        QCOMPARE(ui_->node(pub)->childCount(), 0);
+        QVERIFY(!ui_->node(pub + QStringLiteral("/linux")));
+        // Opened again, it is listed afresh.
+        mlsd_->writeFile(QStringLiteral("pub/new.txt"), "n");
+        QVERIFY(ui_->activate(pub));
+        QCOMPARE(ui_->node(pub)->childCount(), 3);
+        QFile::remove(mlsd_->path(QStringLiteral("pub/new.txt")));
+
+        // A root or a file does nothing.
+        env_->dialogs().shown.clear();
+        QVERIFY(ui_->activate(server()));
+        QVERIFY(ui_->activate(server() + QStringLiteral("/readme")));
+        QCOMPARE(ui_->node(server())->childCount(), 5);
+        QVERIFY(env_->dialogs().shown.isEmpty());
+    }
+
+    void emptyAndMissingDirectories() {
+        QVERIFY(connectTo(server()));
+        const QString empty = server() + QStringLiteral("/empty");
+        QVERIFY(ui_->activate(empty));
+        QCOMPARE(texts(env_->dialogs().shown),
+                 QStringList{QStringLiteral("This directory is empty!")});
+        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(empty)), QStringLiteral("open"));
+        QCOMPARE(ui_->node(empty)->childCount(), 0);
+
+        // The folder goes away on the server: the directory change fails ("rcd"), answered No,
+        // and the directory still current is listed under the node.
+        mlsd_->makeFolder(QStringLiteral("gone"));
+        QVERIFY(ui_->activate(empty));
+        QVERIFY(ui_->click("cmdDisconnect"));
+        QVERIFY(ui_->click("cmdConnect"));
+        QDir(mlsd_->path(QStringLiteral("gone"))).removeRecursively();
+        env_->dialogs().shown.clear();
+        env_->dialogs().messageAnswers.enqueue(DialogAnswer::Ok);
+        env_->dialogs().messageAnswers.enqueue(DialogAnswer::No);
+        QVERIFY(ui_->activate(server() + QStringLiteral("/gone")));
+        const QStringList shown = texts(env_->dialogs().shown);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("rcd Extd Err: 550 550 ")),
+                 qPrintable(shown[0]));
+        QCOMPARE(shown[1], QStringLiteral("rcd Err: 12003\r\nClose Connection and Session?"));
+        QCOMPARE(ui_->node(server() + QStringLiteral("/gone"))->childCount(), 5);
+        QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
+    }
+
+    void getReplacesTheLocalFile() {
+        QVERIFY(connectTo(server()));
+        writeBytes(local_->filePath(QStringLiteral("readme")), "old and longer than the new one");
+        QVERIFY(ui_->select(server() + QStringLiteral("/readme")));
+        QVERIFY(ui_->click("cmdGet"));
+        QCOMPARE(fileBytes(local_->filePath(QStringLiteral("readme"))),
+                 QByteArray("hello\nworld\n"));
+
+        ui_->find<QRadioButton>("optAscii")->click();
+        QVERIFY(ui_->activate(server() + QStringLiteral("/pub")));
+        QVERIFY(ui_->select(server() + QStringLiteral("/pub/notes.txt")));
+        QVERIFY(ui_->click("cmdGet"));
+        QCOMPARE(fileBytes(local_->filePath(QStringLiteral("notes.txt"))),
+                 QByteArray("one\ntwo\n"));
+        QVERIFY(env_->dialogs().shown.isEmpty());
+        QCOMPARE(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("notes.txt"), QStringLiteral("readme")}));
+    }
+
+    void getOfAFolderFailsWithTheServersError() {
+        QVERIFY(connectTo(server()));
+        QVERIFY(ui_->select(server() + QStringLiteral("/pub")));
+        env_->dialogs().messageAnswers.enqueue(DialogAnswer::Ok);
+        env_->dialogs().messageAnswers.enqueue(DialogAnswer::No);
+        QVERIFY(ui_->click("cmdGet"));
+        const QStringList shown = texts(env_->dialogs().shown);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("FtpGetFile Extd Err: 550 550 ")),
+                 qPrintable(shown[0]));
+        QVERIFY(!QFile::exists(local_->filePath(QStringLiteral("pub"))));
+    }
+
+    void putRefreshesTheNode_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a folder") << QStringLiteral("/incoming");
+        QTest::newRow("the root") << QString();
+    }
+    void putRefreshesTheNode() {
+        QFETCH(QString, folder);
+        QVERIFY(connectTo(server(), ProftpdServer::User, ProftpdServer::Password));
+        const QString name = QStringLiteral("upload %1.txt").arg(folder.isEmpty() ? 1 : 2);
+        writeBytes(local_->filePath(name), "up\nloaded\n");
+        QVERIFY(ui_->selectLocalFile(name));
+        const QString key = server() + folder;
+        QVERIFY(ui_->select(key));
+        QVERIFY(ui_->click("cmdPut"));
+        QCOMPARE(texts(env_->dialogs().shown), QStringList());
+        const QString stored = folder.isEmpty() ? name : folder.mid(1) + u'/' + name;
+        QCOMPARE(mlsd_->readFile(stored), QByteArray("up\nloaded\n"));
+        QVERIFY(ui_->children(key).contains(key + u'/' + name + QStringLiteral(":leaf")));
+        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(key)),
+                 folder.isEmpty() ? QStringLiteral("root") : QStringLiteral("open"));
+        QVERIFY(QFile::remove(mlsd_->path(stored)));
+    }
+
+    // 530: the server's text, then the question; Yes closes everything.
+    void wrongPassword() {
+        env_->dialogs().messageAnswers.enqueue(DialogAnswer::Ok);
+        env_->dialogs().messageAnswers.enqueue(DialogAnswer::Yes);
+        QVERIFY(connectTo(server(), ProftpdServer::User, QStringLiteral("wrong")));
+        QCOMPARE(texts(env_->dialogs().shown),
+                 (QStringList{QStringLiteral("InternetConnect Extd Err: 530 530 Login incorrect."),
+                              QStringLiteral("InternetConnect Err: 12003\r\nClose Connection and "
+                                             "Session?")}));
+        QCOMPARE(env_->dialogs().shown[1].buttons, DialogButtons::YesNo);
+        for (const char* name : {"txtServer", "txtUser", "txtPassword", "txtProxy"})
+            QVERIFY(ui_->box(name)->text().isEmpty());
+        QVERIFY(ui_->button("cmdInternetOpen")->isEnabled());
+        QVERIFY(!ui_->button("cmdConnect")->isEnabled());
+        QCOMPARE(ui_->tree()->topLevelItemCount(), 0);
+    }
+
+    // A download that breaks off leaves no file under the target's name, and the next
+    // connection works.
+    void brokenDownload_data() {
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("server killed") << true;
+        QTest::newRow("stopped by the user") << false;
+    }
+    void brokenDownload() {
+        QFETCH(bool, kill);
+        QVERIFY(connectTo(server()));
+        QVERIFY(ui_->activate(server() + QStringLiteral("/slow")));
+        QVERIFY(ui_->select(server() + QStringLiteral("/slow/big.bin")));
+        ui_->button("cmdGet")->click();
+        auto* progress = ui_->find<QProgressBar>("TransferProgress");
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 5000);
+        QVERIFY(ui_->window->busy());
+        QVERIFY(!ui_->button("cmdGet")->isEnabled());
+        QVERIFY(ui_->button("cmdStop")->isEnabled());
+        if (kill)
+            mlsd_->killSessions();
+        else
+            ui_->button("cmdStop")->click();
+        QVERIFY(ui_->waitIdle());
+        QCOMPARE(texts(env_->dialogs().shown),
+                 QStringList{QStringLiteral("FtpGetFile Err: %1\r\nClose Connection and Session?")
+                                 .arg(kill ? 12030 : 12017)});
+        QVERIFY(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        QVERIFY(ui_->click("cmdDisconnect"));
+        QVERIFY(ui_->click("cmdConnect"));
+        QCOMPARE(ui_->node(server())->childCount(), 5);
+    }
+
+    void closingTheWindowDuringATransfer() {
+        QVERIFY(connectTo(server()));
+        QVERIFY(ui_->activate(server() + QStringLiteral("/slow")));
+        QVERIFY(ui_->select(server() + QStringLiteral("/slow/big.bin")));
+        ui_->button("cmdGet")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ui_->find<QProgressBar>("TransferProgress")->value() > 0, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        ui_->window->close();
+        QVERIFY(clock.elapsed() < 1500);
+        QTRY_VERIFY(!ui_->window);
+        QVERIFY(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+};
+
+QTEST_MAIN(FtpWindowTest)
+#include "tst_FrmFTP.moc"
