@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace velmora {
+
+// A push button whose caption wraps onto several lines when the button is too narrow for it;
+// a word wider than the button gets a smaller font, down to two thirds of its size.
+class WrappingButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace velmora
