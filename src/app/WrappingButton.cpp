@@ -22,10 +22,13 @@ void WrappingButton::paintEvent(QPaintEvent*) {
     for (qreal size = full; size >= full * 2 / 3; size -= 0.5) {
         small.setPointSizeF(size);
         const QFontMetrics metrics(small);
-        const bool fits = std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        const bool wordsFit = std::all_of(words.begin(), words.end(), [&](const QString& word) {
             return metrics.horizontalAdvance(word) <= area.width();
         });
-        if (fits)
+        const bool linesFit =
+            metrics.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, caption).height() <=
+            area.height();
+        if (wordsFit && linesFit)
             break;
     }
     painter.setFont(small);

@@ -5,7 +5,8 @@
 namespace velmora {
 
 // A push button whose caption wraps onto several lines when the button is too narrow for it;
-// a word wider than the button gets a smaller font, down to two thirds of its size.
+// a caption that still does not fit (a word too wide, too many lines for the height) gets a
+// smaller font, down to two thirds of its size.
 class WrappingButton final : public QPushButton {
 public:
     using QPushButton::QPushButton;

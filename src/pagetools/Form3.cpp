@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <iterator>
 #include <utility>
 
@@ -63,6 +64,8 @@ Form3::Form3() {
         auto* box = twips::control<QLineEdit>(this, QString::fromLatin1(row.box), 0,
                                               row.labelTop + 240, row.boxWidth, row.boxHeight);
         label->setBuddy(box);
+        // Enter in a box is "ОК", as in any dialog.
+        connect(box, &QLineEdit::returnPressed, this, &Form3::UserControl15_Click);
         boxes[i] = box;
         if (row.browseButton == nullptr)
             continue;
@@ -84,6 +87,8 @@ Form3::Form3() {
     auto* cancel = twips::control<WrappingButton>(this, QStringLiteral("UserControl16"), 2040, 3360,
                                                   1575, 495, QStringLiteral("Отмена"));
     connect(cancel, &QPushButton::clicked, this, &Form3::UserControl16_Click);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &Form3::UserControl16_Click);
 
     // One file dialog for the four browse buttons, so each opens where the last one left off.
     d = new QFileDialog(this);

@@ -153,6 +153,21 @@ private Q_SLOTS:
                  QStringList({u"no/new"_s, u"no"_s, u"no"_s, u"no"_s, u"no dial-up"_s}));
     }
 
+    void enterIsOkAndEscapeIsCancel() {
+        Window* main = mainWindow();
+        Form3* form = registry().show<Form3>();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        box(form, 4)->setFocus();
+        box(form, 4)->selectAll();
+        QTest::keyClicks(box(form, 4), QStringLiteral("/opt/magent"));
+        QTest::keyClick(box(form, 4), Qt::Key_Return);
+        QCOMPARE(stored(4), QStringLiteral("/opt/magent"));
+        QVERIFY(form->isVisible());
+        QTest::keyClick(box(form, 2), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(main->isVisible());
+    }
+
     void browseFillsTheBoxAndCancelKeepsIt() {
         env->writeFile(QStringLiteral("icq messenger"), "#!/bin/sh\n");
         const QString chosen = env->file(QStringLiteral("icq messenger"));
