@@ -81,21 +81,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("panelStays");
+        QTest::addColumn<bool>("mainStays");
         QTest::newRow("Настройки")
-            << QStringLiteral("UserControl12") << QStringLiteral("Form3") << false;
-        QTest::newRow("Пинг") << QStringLiteral("Command15") << QStringLiteral("frmPing") << true;
+            << QStringLiteral("UserControl12") << QStringLiteral("Form3") << false << true;
+        QTest::newRow("Пинг") << QStringLiteral("Command15") << QStringLiteral("frmPing") << true
+                              << true;
         QTest::newRow("Журнал") << QStringLiteral("UserControl11") << QStringLiteral("frmLib")
-                                << true;
+                                << true << true;
         QTest::newRow("Emailer") << QStringLiteral("UserControl111") << QStringLiteral("frmemail")
-                                 << true;
+                                 << true << true;
         QTest::newRow("О программе")
-            << QStringLiteral("UserControl114") << QStringLiteral("frmAbout") << false;
+            << QStringLiteral("UserControl114") << QStringLiteral("frmAbout") << false << true;
     }
 
     void addOnsButtonsOpenTheirWindows() {
         QFETCH(QString, button);
         QFETCH(QString, window);
         QFETCH(bool, panelStays);
+        QFETCH(bool, mainStays);
         test::TestEnvironment env;
         test::FakeBrowserWindow::registerAsMainWindow();
         Window* main = mainWindow();
@@ -107,13 +110,14 @@ private Q_SLOTS:
 
         // Twice: the second click brings the open window forward instead of a second one.
         for (int round = 0; round < 2; ++round) {
+            main->show();
             registry().show(panel->objectName());
             QTest::mouseClick(control, Qt::LeftButton);
             Window* opened = registry().find(window);
             QVERIFY(opened);
             QVERIFY(opened->isVisible());
             QCOMPARE(panel->isVisible(), panelStays);
-            QVERIFY(main->isVisible());
+            QCOMPARE(main->isVisible(), mainStays);
         }
         QVERIFY(env.dialogs().shown.isEmpty());
     }
