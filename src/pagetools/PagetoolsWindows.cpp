@@ -2,6 +2,7 @@
 
 #include "app/WindowRegistry.h"
 #include "pagetools/AddToolbar.h"
+#include "pagetools/Form3.h"
 #include "pagetools/StartToolbar.h"
 
 namespace velmora {
@@ -10,6 +11,7 @@ void registerPagetoolsWindows(WindowRegistry& windows) {
     using namespace pagetools;
     windows.registerWindow<AddToolbar>();
     windows.registerWindow<StartToolbar>();
+    windows.registerWindow<Form3>();
 }
 
 } // namespace velmora

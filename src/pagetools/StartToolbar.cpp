@@ -1,6 +1,5 @@
 #include "pagetools/StartToolbar.h"
 
-#include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/Twips.h"
@@ -13,6 +12,9 @@ namespace {
 
 // The value of a path that is not set.
 const QString NotSet = QStringLiteral("no");
+
+// The title of the message about a program that could not be started.
+const QString LaunchFailureTitle = QStringLiteral("Velmora");
 
 } // namespace
 
@@ -77,10 +79,11 @@ void StartToolbar::command19_Click() {
 void StartToolbar::launch(const QString& path) {
     if (path == NotSet)
         return;
+    // Started normally: another program cannot be asked to start minimised here.
     if (!services().launcher->startDetached(path))
         services().dialogs->message(
-            this, QStringLiteral("Не удалось запустить программу:\n") + path,
-            config::ApplicationTitle, DialogButtons::Ok, DialogIcon::Warning);
+            this, QStringLiteral("Не удалось запустить программу:\n«") + path + u'»',
+            LaunchFailureTitle, DialogButtons::Ok, DialogIcon::Warning);
 }
 
 void StartToolbar::unload() {

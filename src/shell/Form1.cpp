@@ -7,7 +7,7 @@
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
-#include "history/JournalFile.h"
+#include "app/WrappingButton.h"
 #include "history/frmFavor.h"
 #include "nettools/ping/frmPing.h"
 #include "nettools/whois/frmWhoIs.h"
@@ -37,8 +37,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -62,40 +60,6 @@ QPixmap blockedPopupPicture() {
     painter.drawLine(QPointF(8, 20), QPointF(24, 5));
     return picture;
 }
-
-// A push button whose caption wraps onto several lines when the button is too narrow for it.
-class WrappingButton final : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QString caption = option.text;
-        option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                       QPalette::ButtonText));
-        // A word wider than the button gets a smaller font, down to two thirds of its size.
-        const QRect area = rect().adjusted(2, 1, -2, -1);
-        QFont small = font();
-        const qreal full = small.pointSizeF();
-        const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
-        for (qreal size = full; size >= full * 2 / 3; size -= 0.5) {
-            small.setPointSizeF(size);
-            const QFontMetrics metrics(small);
-            const bool fits = std::all_of(words.begin(), words.end(), [&](const QString& word) {
-                return metrics.horizontalAdvance(word) <= area.width();
-            });
-            if (fits)
-                break;
-        }
-        painter.setFont(small);
-        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, caption);
-    }
-};
 
 // A caption too wide for its label at the label's font gets a smaller font, so that all of it
 // shows in the label's width.

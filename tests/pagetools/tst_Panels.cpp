@@ -1,10 +1,13 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
+#include "pagetools/AddToolbar.h"
 #include "pagetools/PagetoolsWindows.h"
+#include "shell/ShellWindows.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
 #include "support/Warnings.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 using namespace velmora;
@@ -17,6 +20,7 @@ private Q_SLOTS:
 
     void initTestCase() {
         velmora::test::failOnUnexpectedWarnings();
+        registerShellWindows(registry());
         registerPagetoolsWindows(registry());
     }
 
@@ -71,6 +75,79 @@ private Q_SLOTS:
             QCOMPARE(main->frameGeometry(), before);
         else
             QCOMPARE(main->frameGeometry().topLeft(), QPoint(0, before.top()));
+    }
+
+    void addOnsButtonsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("panelStays");
+        QTest::addColumn<bool>("mainStays");
+        QTest::newRow("Настройки")
+            << QStringLiteral("UserControl12") << QStringLiteral("Form3") << false << true;
+        QTest::newRow("Пинг") << QStringLiteral("Command15") << QStringLiteral("frmPing") << true
+                              << true;
+        QTest::newRow("Журнал") << QStringLiteral("UserControl11") << QStringLiteral("frmLib")
+                                << true << true;
+        QTest::newRow("Emailer") << QStringLiteral("UserControl111") << QStringLiteral("frmemail")
+                                 << true << true;
+        QTest::newRow("О программе")
+            << QStringLiteral("UserControl114") << QStringLiteral("frmAbout") << false << true;
+    }
+
+    void addOnsButtonsOpenTheirWindows() {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        QFETCH(bool, panelStays);
+        QFETCH(bool, mainStays);
+        test::TestEnvironment env;
+        test::FakeBrowserWindow::registerAsMainWindow();
+        Window* main = mainWindow();
+        main->show();
+        Window* panel = registry().show<pagetools::AddToolbar>();
+        auto* control = panel->findChild<QPushButton*>(button);
+        QVERIFY(control);
+        QVERIFY(control->isEnabled());
+
+        // Twice: the second click brings the open window forward instead of a second one.
+        for (int round = 0; round < 2; ++round) {
+            main->show();
+            registry().show(panel->objectName());
+            QTest::mouseClick(control, Qt::LeftButton);
+            Window* opened = registry().find(window);
+            QVERIFY(opened);
+            QVERIFY(opened->isVisible());
+            QCOMPARE(panel->isVisible(), panelStays);
+            QCOMPARE(main->isVisible(), mainStays);
+        }
+        QVERIFY(env.dialogs().shown.isEmpty());
+    }
+
+    void addOnsPanelLayout() {
+        test::TestEnvironment env;
+        Window* panel = registry().show<pagetools::AddToolbar>();
+        const QList<QPushButton*> buttons = panel->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 15);
+        // The one wider button reaches past the panel's left edge.
+        QCOMPARE(panel->findChild<QPushButton*>(QStringLiteral("UserControl17"))->geometry(),
+                 QRect(-120 / 15, 2640 / 15, 1695 / 15, 615 / 15));
+        // Every button sits inside the panel's height.
+        for (QPushButton* button : buttons)
+            QVERIFY2(button->geometry().bottom() < panel->height(),
+                     qPrintable(button->objectName()));
+    }
+
+    void aboutIsDisabledUntilTheShellSaysHowToShowIt() {
+        test::TestEnvironment env;
+        pagetools::AddToolbar panel;
+        auto* about = panel.findChild<QPushButton*>(QStringLiteral("UserControl114"));
+        QVERIFY(!about->isEnabled());
+        int shown = 0;
+        panel.setShowAbout([&shown] { ++shown; });
+        QVERIFY(about->isEnabled());
+        panel.show();
+        QTest::mouseClick(about, Qt::LeftButton);
+        QCOMPARE(shown, 1);
+        QVERIFY(!panel.isVisible());
     }
 };
 
