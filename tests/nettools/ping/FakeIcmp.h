@@ -79,12 +79,12 @@ private:
             service_.requests.append(request);
             if (service_.silent)
                 return;
-            EchoReply answer;
+            EchoReply reply;
             if (service_.answer)
-                answer = service_.answer(request);
+                reply = service_.answer(request);
             else if (!service_.replies.isEmpty())
-                answer = service_.replies.dequeue();
-            QTimer::singleShot(0, &context_, [done = std::move(done), answer] { done(answer); });
+                reply = service_.replies.dequeue();
+            QTimer::singleShot(0, &context_, [done = std::move(done), reply] { done(reply); });
         }
 
     private:
