@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Twips.h"
+#include "pagetools/TextSize.h"
 
 namespace velmora::pagetools {
 
@@ -10,6 +11,7 @@ AddToolbar::AddToolbar() {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     twips::resize(this, 1590, 5685);
+    mnuSizer = new TextSizeMenu(this);
 }
 
 void AddToolbar::unload() {

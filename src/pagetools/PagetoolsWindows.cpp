@@ -2,6 +2,8 @@
 
 #include "app/WindowRegistry.h"
 #include "pagetools/AddToolbar.h"
+#include "pagetools/Frmhtml.h"
+#include "pagetools/PageListWindow.h"
 #include "pagetools/StartToolbar.h"
 
 namespace velmora {
@@ -10,6 +12,9 @@ void registerPagetoolsWindows(WindowRegistry& windows) {
     using namespace pagetools;
     windows.registerWindow<AddToolbar>();
     windows.registerWindow<StartToolbar>();
+    windows.registerWindow<Frmhtml>();
+    windows.registerWindow<frmHREF>();
+    windows.registerWindow<frmIMG>();
 }
 
 } // namespace velmora

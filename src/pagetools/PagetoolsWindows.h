@@ -4,7 +4,7 @@ namespace velmora {
 
 class WindowRegistry;
 
-// Makes the add-ons panel and the launch panel reachable by name.
+// Makes the add-ons panel, the launch panel and the page tools reachable by name.
 void registerPagetoolsWindows(WindowRegistry& windows);
 
 } // namespace velmora

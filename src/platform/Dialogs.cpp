@@ -1,7 +1,9 @@
 #include "platform/Dialogs.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 namespace velmora {
 
@@ -66,6 +68,17 @@ InputAnswer QtDialogs::input(QWidget* parent, const QString& prompt, const QStri
     if (box.exec() != QDialog::Accepted)
         return {};
     return {true, box.textValue()};
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                const QString& filters) {
+    return QFileDialog::getSaveFileName(parent, title, suggested, filters);
+}
+
+bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
+    QPrintDialog box(&printer, parent);
+    box.setObjectName(QStringLiteral("PrintBox"));
+    return box.exec() == QDialog::Accepted;
 }
 
 } // namespace velmora

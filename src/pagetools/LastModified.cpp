@@ -1,0 +1,97 @@
+#include "pagetools/LastModified.h"
+
+#include "app/MainWindow.h"
+#include "app/Services.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace velmora::pagetools {
+
+std::optional<QString> russianWeekday(QStringView abbreviation) {
+    static const std::pair<QStringView, QStringView> days[] = {
+        {u"Mon", u"Понедельник"}, {u"Tue", u"Вторник"}, {u"Wed", u"Среда"},
+        {u"Thu", u"Четверг"},     {u"Fri", u"Пятница"}, {u"Sat", u"суббота"},
+        {u"Sun", u"воскресенье"},
+    };
+    for (const auto& [english, russian] : days)
+        if (abbreviation == english)
+            return russian.toString();
+    return std::nullopt;
+}
+
+QString lastModifiedText(const std::optional<QString>& header) {
+    if (!header)
+        return {};
+    const QString day = header->left(3);
+    if (day.isEmpty())
+        return QStringLiteral("Невозможно узнать последнее обноление страницы.\r\n"
+                              "Скорее всего эта страница создана скриптом");
+    return QStringLiteral("Дата последнего обновления страницы: ") +
+           russianWeekday(day).value_or(day) + header->mid(3);
+}
+
+LastModifiedFetcher::LastModifiedFetcher(QObject* parent)
+    : QObject(parent)
+    , network_(new QNetworkAccessManager(this)) {}
+
+void LastModifiedFetcher::fetch(const QString& address, Done done) {
+    const QUrl url(address);
+    if (url.scheme() != u"http" && url.scheme() != u"https") {
+        // Answered from the event loop, as a fetch is.
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    busy_ = true;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(FetchTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = network_->get(request);
+    // The content is read and dropped as it comes, so a large page costs no memory.
+    connect(reply, &QNetworkReply::readyRead, reply,
+            [reply] { reply->skip(reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+        reply->deleteLater();
+        busy_ = false;
+        // Any answer of the server counts (an error page too); no answer is a failed fetch.
+        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            done(std::nullopt);
+            return;
+        }
+        // Header names are found whatever their case.
+        done(QString::fromLatin1(reply->rawHeader("Last-Modified")));
+    });
+}
+
+void GetLastModifiedText(const QString& address, LastModifiedFetcher& fetcher,
+                         std::function<void(const QString& text)> done) {
+    fetcher.fetch(address, [done = std::move(done)](const std::optional<QString>& header) {
+        done(lastModifiedText(header));
+    });
+}
+
+void ShowLastModified() {
+    BrowserWindow* main = mainWindow();
+    if (main == nullptr)
+        return;
+    // The main window's transfer control, made at its first use.
+    auto* fetcher = main->findChild<LastModifiedFetcher*>(QString(), Qt::FindDirectChildrenOnly);
+    if (fetcher == nullptr) {
+        fetcher = new LastModifiedFetcher(main);
+        fetcher->setObjectName(QStringLiteral("Inet1"));
+    }
+    if (fetcher->busy())
+        return;
+    const QPointer<BrowserWindow> owner = main;
+    GetLastModifiedText(main->webView()->LocationURL(), *fetcher, [owner](const QString& text) {
+        services().dialogs->message(owner, text + u'.', QStringLiteral("Velmora"),
+                                    DialogButtons::Ok, DialogIcon::None);
+    });
+}
+
+} // namespace velmora::pagetools
