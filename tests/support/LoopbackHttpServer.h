@@ -19,7 +19,9 @@ public:
     quint16 port() const { return server_.serverPort(); }
     QString url(const QString& path) const;
 
-    void page(const QString& path, const QByteArray& html, int status = 200);
+    // headers: further header lines, each ended by CR LF.
+    void page(const QString& path, const QByteArray& html, int status = 200,
+              const QByteArray& headers = {});
 
     // Paths requested so far, in order.
     QStringList requested;
@@ -30,6 +32,7 @@ private:
     struct Page {
         QByteArray body;
         int status = 200;
+        QByteArray headers;
     };
     QTcpServer server_;
     QHash<QString, Page> pages_;
