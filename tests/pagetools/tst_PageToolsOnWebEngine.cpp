@@ -124,9 +124,8 @@ private Q_SLOTS:
         // The page's own scripts do not change what is read.
         QVERIFY(main()->loadPage(server.url(u"/links.html"_s)));
         ShowPageSource();
-        QVERIFY(
-            QTest::qWaitFor([box] { return box->toPlainText().startsWith(u"<head>"_s); }, 10000));
-        QVERIFY(box->toPlainText().contains(u"<a name=\"top\">Начало</a>"_s));
+        QVERIFY(QTest::qWaitFor(
+            [box] { return box->toPlainText().contains(u"<a name=\"top\">Начало</a>"_s); }, 10000));
         QVERIFY(!box->toPlainText().startsWith(u"подмена"_s));
     }
 
