@@ -9,7 +9,7 @@ RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-webengine-dev qt6-webchan
                 qt6-5compat-dev qt6-translations-l10n libcurl4-openssl-dev fonts-dejavu-core
 # Running the tests: a display-less Qt, real network peers on loopback and in namespaces.
 TEST_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb xauth iproute2 iputils-ping traceroute \
-                 nftables
+                 nftables nginx-light poppler-utils
 
 .PHONY: run test build deps-run deps-test clean
 
