@@ -5,10 +5,12 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 namespace velmora::pagetools {
 
@@ -47,6 +49,9 @@ Frmhtml::Frmhtml() {
     Text1 = new QTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAcceptRichText(false);
+    // A viewer: the colours belong to the text as the page gave it.
+    Text1->setReadOnly(true);
+    Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setLineWrapMode(QTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -59,26 +64,38 @@ void Frmhtml::showSource(const QString& markup) {
     const QString text = boxText(markup);
     const QList<ColourRange> ranges = sourceColourRanges(text);
     const QList<ColourRun> runs = colourRuns(text.size(), ranges);
+    Text1->setPlainText(text);
 
-    QTextDocument* document = Text1->document();
-    document->clear();
+    // The colours go to each line's layout, as a highlighter's do: colouring a document of
+    // megabytes character range by character range would take seconds, this takes as long
+    // as setting the text.
     QTextCharFormat formats[4];
     formats[1].setForeground(QColor(TagColour));
     formats[2].setForeground(QColor(BraceColour));
     formats[3].setForeground(QColor(ScriptColour));
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (const ColourRun& run : runs)
-        cursor.insertText(text.mid(run.start, run.length), formats[run.pass]);
-    cursor.endEditBlock();
-
-    QTextCursor selection(document);
-    if (!ranges.isEmpty()) {
-        const ColourRange& last = ranges.last();
-        selection.setPosition(int(last.start));
-        selection.setPosition(int(last.start + last.length), QTextCursor::KeepAnchor);
+    QTextDocument* document = Text1->document();
+    auto run = runs.cbegin();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const qsizetype start = block.position();
+        const qsizetype end = start + block.length() - 1; // without the line end
+        while (run != runs.cend() && run->start + run->length <= start)
+            ++run;
+        QList<QTextLayout::FormatRange> lineFormats;
+        for (auto piece = run; piece != runs.cend() && piece->start < end; ++piece) {
+            if (piece->pass == 0)
+                continue;
+            const qsizetype from = std::max(piece->start, start);
+            const qsizetype to = std::min(piece->start + piece->length, end);
+            lineFormats.append({int(from - start), int(to - from), formats[piece->pass]});
+        }
+        if (!lineFormats.isEmpty())
+            block.layout()->setFormats(lineFormats);
     }
-    Text1->setTextCursor(selection);
+    document->markContentsDirty(0, document->characterCount());
+
+    // The box opens at the start of the text. Leaving the selection on the last range
+    // coloured would scroll there, and laying out megabytes of text up to it freezes the window.
+    Text1->moveCursor(QTextCursor::Start);
 }
 
 } // namespace velmora::pagetools

@@ -15,8 +15,7 @@ class Frmhtml final : public Window {
 public:
     Frmhtml();
 
-    // Replaces the whole text by the markup and colours it; the selection is left on the last
-    // range coloured.
+    // Replaces the whole text by the markup and colours it; the caret is at the start.
     void showSource(const QString& markup);
 
     QTextEdit* textBox() const { return Text1; }

@@ -118,8 +118,6 @@ private Q_SLOTS:
         QCOMPARE(
             box->toPlainText(),
             u"<head><title>Без рисунков</title></head>\n<body><p>Только {текст} и <b>x</b>.</p>\n</body>"_s);
-        // The selection is left on the last range coloured: the brace block.
-        QCOMPARE(box->textCursor().selectedText(), u"{текст}"_s);
 
         // The page's own scripts do not change what is read.
         QVERIFY(main()->loadPage(server.url(u"/links.html"_s)));

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace velmora;
@@ -26,16 +27,18 @@ char colourLetter(const QTextCharFormat& format) {
                                     : '?';
 }
 
-// The coloured pieces of the box as "start+length:colour", read from the box's own character
-// formats; a line end takes the format of the block it opens.
+// The coloured pieces of the box as "start+length:colour", read from the formats its lines
+// are drawn with; line ends carry no colour.
 QStringList colouredPieces(const QTextDocument* document) {
     QByteArray letters;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            letters.append(
-                QByteArray(it.fragment().length(), colourLetter(it.fragment().charFormat())));
+        QByteArray line(block.length() - 1, '.');
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            line.replace(range.start, range.length,
+                         QByteArray(range.length, colourLetter(range.format)));
+        letters += line;
         if (block.next().isValid())
-            letters.append(colourLetter(block.next().charFormat()));
+            letters += '.';
     }
     QStringList pieces;
     for (qsizetype start = 0; start < letters.size();) {
@@ -63,51 +66,41 @@ private Q_SLOTS:
     void passesColourTheBox_data() {
         QTest::addColumn<QString>("markup");
         QTest::addColumn<QStringList>("pieces");
-        QTest::addColumn<QString>("selected");
         QTest::newRow("bold x") << QStringLiteral("<b>x</b>")
-                                << QStringList{u"0+3:red"_s, u"4+4:red"_s}
-                                << QStringLiteral("</b>");
+                                << QStringList{u"0+3:red"_s, u"4+4:red"_s};
         // The brace pass comes later, so the braces show cyan inside the red tag.
         QTest::newRow("brace inside a tag")
             << QStringLiteral("<p style={a}>t</p>")
-            << QStringList{u"0+9:red"_s, u"9+3:cyan"_s, u"12+1:red"_s, u"14+4:red"_s}
-            << QStringLiteral("{a}");
+            << QStringList{u"0+9:red"_s, u"9+3:cyan"_s, u"12+1:red"_s, u"14+4:red"_s};
         // Green from "<script>" up to the "<" of "</script>", the rest of the closing tag red.
-        QTest::newRow("lower-case script")
-            << QStringLiteral("<script>f(1)</script>x")
-            << QStringList{u"0+13:green"_s, u"13+8:red"_s} << QStringLiteral("<script>f(1)<");
+        QTest::newRow("lower-case script") << QStringLiteral("<script>f(1)</script>x")
+                                           << QStringList{u"0+13:green"_s, u"13+8:red"_s};
         QTest::newRow("upper-case SCRIPT is no script block")
-            << QStringLiteral("<SCRIPT>f()</SCRIPT>") << QStringList{u"0+8:red"_s, u"11+9:red"_s}
-            << QStringLiteral("</SCRIPT>");
+            << QStringLiteral("<SCRIPT>f()</SCRIPT>") << QStringList{u"0+8:red"_s, u"11+9:red"_s};
         QTest::newRow("script with attributes is no script block")
             << QStringLiteral("<script src=a>x</script>")
-            << QStringList{u"0+14:red"_s, u"15+9:red"_s} << QStringLiteral("</script>");
+            << QStringList{u"0+14:red"_s, u"15+9:red"_s};
         // The first ">" after "<" ends the tag; nothing nests.
         QTest::newRow("first closing ends")
-            << QStringLiteral("<a<b>c>") << QStringList{u"0+5:red"_s} << QStringLiteral("<a<b>");
+            << QStringLiteral("<a<b>c>") << QStringList{u"0+5:red"_s};
         QTest::newRow("unclosed <")
-            << QStringLiteral("a<b>c<d e") << QStringList{u"1+3:red"_s, u"5+4:red"_s}
-            << QStringLiteral("<d e");
+            << QStringLiteral("a<b>c<d e") << QStringList{u"1+3:red"_s, u"5+4:red"_s};
         QTest::newRow("unclosed {")
-            << QStringLiteral("<i>{x</i>") << QStringList{u"0+3:red"_s, u"3+6:cyan"_s}
-            << QStringLiteral("{x</i>");
+            << QStringLiteral("<i>{x</i>") << QStringList{u"0+3:red"_s, u"3+6:cyan"_s};
         QTest::newRow("unclosed script")
-            << QStringLiteral("<script>var a;") << QStringList{u"0+14:green"_s}
-            << QStringLiteral("<script>var a;");
+            << QStringLiteral("<script>var a;") << QStringList{u"0+14:green"_s};
         // Positions count a CR LF as the box does: one line end.
         QTest::newRow("CR LF") << QStringLiteral("<a>\r\n<b>\r<c>")
-                               << QStringList{u"0+3:red"_s, u"4+3:red"_s, u"8+3:red"_s}
-                               << QStringLiteral("<c>");
-        QTest::newRow("a tag over lines") << QStringLiteral("<a\nb>") << QStringList{u"0+5:red"_s}
-                                          << QStringLiteral("<a\u2029b>");
-        QTest::newRow("no markup") << QStringLiteral("текст") << QStringList{} << QString();
-        QTest::newRow("empty") << QString() << QStringList{} << QString();
+                               << QStringList{u"0+3:red"_s, u"4+3:red"_s, u"8+3:red"_s};
+        QTest::newRow("a tag over lines")
+            << QStringLiteral("<a\nb>") << QStringList{u"0+2:red"_s, u"3+2:red"_s};
+        QTest::newRow("no markup") << QStringLiteral("текст") << QStringList{};
+        QTest::newRow("empty") << QString() << QStringList{};
     }
 
     void passesColourTheBox() {
         QFETCH(QString, markup);
         QFETCH(QStringList, pieces);
-        QFETCH(QString, selected);
         test::TestEnvironment env;
         auto* window = registry().show<Frmhtml>();
         // Something of an earlier page is replaced whole.
@@ -115,8 +108,12 @@ private Q_SLOTS:
         window->showSource(markup);
         QTextEdit* box = window->textBox();
         QCOMPARE(box->toPlainText(), boxText(markup));
+        // The colours stay once the box has laid its text out and drawn it.
+        box->document()->pageCount();
+        box->grab();
         QCOMPARE(colouredPieces(box->document()), pieces);
-        QCOMPARE(box->textCursor().selectedText(), selected);
+        QCOMPARE(box->textCursor().position(), 0);
+        QVERIFY(!box->textCursor().hasSelection());
     }
 
     void laterPassesOverEarlierOnes() {
