@@ -35,9 +35,10 @@ QString lastModifiedText(const std::optional<QString>& header) {
            russianWeekday(day).value_or(day) + header->mid(3);
 }
 
-LastModifiedFetcher::LastModifiedFetcher(QObject* parent)
+LastModifiedFetcher::LastModifiedFetcher(QObject* parent, int timeoutMs)
     : QObject(parent)
-    , network_(new QNetworkAccessManager(this)) {}
+    , network_(new QNetworkAccessManager(this))
+    , timeoutMs_(timeoutMs) {}
 
 void LastModifiedFetcher::fetch(const QString& address, Done done) {
     const QUrl url(address);
@@ -48,18 +49,24 @@ void LastModifiedFetcher::fetch(const QString& address, Done done) {
     }
     busy_ = true;
     QNetworkRequest request(url);
-    request.setTransferTimeout(FetchTimeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = network_->get(request);
+    // The time limit covers the whole fetch, however slowly the page trickles in.
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer::singleShot(timeoutMs_, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
     // The content is read and dropped as it comes, so a large page costs no memory.
     connect(reply, &QNetworkReply::readyRead, reply,
             [reply] { reply->skip(reply->bytesAvailable()); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, timedOut, done = std::move(done)] {
         reply->deleteLater();
         busy_ = false;
-        // Any answer of the server counts (an error page too); no answer is a failed fetch.
-        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        // Any answer of the server counts (an error page too); no answer, or one that did not
+        // end in time, is a failed fetch.
+        if (*timedOut || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             done(std::nullopt);
             return;
         }
@@ -88,7 +95,10 @@ void ShowLastModified() {
     if (fetcher->busy())
         return;
     const QPointer<BrowserWindow> owner = main;
+    main->setCursor(Qt::BusyCursor);
     GetLastModifiedText(main->webView()->LocationURL(), *fetcher, [owner](const QString& text) {
+        if (owner)
+            owner->unsetCursor();
         services().dialogs->message(owner, text + u'.', QStringLiteral("Velmora"),
                                     DialogButtons::Ok, DialogIcon::None);
     });

@@ -19,14 +19,14 @@ std::optional<QString> russianWeekday(QStringView abbreviation);
 QString lastModifiedText(const std::optional<QString>& header);
 
 // Fetches a page whole over HTTP, its content discarded, to read its Last-Modified header; a
-// fetch that takes longer than FetchTimeoutMs fails. One fetch at a time.
+// fetch that takes longer than the time limit (30 s) fails. One fetch at a time.
 class LastModifiedFetcher final : public QObject {
     Q_OBJECT
 public:
     static constexpr int FetchTimeoutMs = 30000;
     using Done = std::function<void(std::optional<QString> header)>;
 
-    explicit LastModifiedFetcher(QObject* parent = nullptr);
+    explicit LastModifiedFetcher(QObject* parent = nullptr, int timeoutMs = FetchTimeoutMs);
 
     bool busy() const { return busy_; }
     // done gets the header's value ("" without one), or nothing when there was no HTTP answer
@@ -35,6 +35,7 @@ public:
 
 private:
     QNetworkAccessManager* network_ = nullptr;
+    int timeoutMs_;
     bool busy_ = false;
 };
 
@@ -43,7 +44,7 @@ void GetLastModifiedText(const QString& address, LastModifiedFetcher& fetcher,
                          std::function<void(const QString& text)> done);
 
 // The main window's page: a message of the text and ".", title "Velmora", OK, no icon. While
-// a fetch runs, another click does nothing.
+// a fetch runs, the main window shows a busy cursor and another click does nothing.
 void ShowLastModified();
 
 } // namespace velmora::pagetools

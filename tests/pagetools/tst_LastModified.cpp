@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <unistd.h>
 
@@ -197,6 +198,36 @@ private Q_SLOTS:
         QCOMPARE(messageFor(QString()), u"."_s);
     }
 
+    void aPageThatTricklesPastTheTimeLimitFails() {
+        // Headers at once, then a byte now and then: the limit is on the whole fetch.
+        QTcpServer slow;
+        QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> peers;
+        QTimer drip;
+        connect(&slow, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = slow.nextPendingConnection();
+            peer->write("HTTP/1.0 200 OK\r\nLast-Modified: Fri, 18 Dec 2026 12:00:00 GMT\r\n"
+                        "Content-Length: 100000\r\n\r\n");
+            peers << peer;
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (QTcpSocket* peer : peers)
+                peer->write("x");
+        });
+        drip.start(20);
+        LastModifiedFetcher fetcher(nullptr, 300);
+        std::optional<std::optional<QString>> answer;
+        QElapsedTimer clock;
+        clock.start();
+        fetcher.fetch(u"http://127.0.0.1:%1/"_s.arg(slow.serverPort()),
+                      [&](const std::optional<QString>& header) { answer = header; });
+        QVERIFY(fetcher.busy());
+        QVERIFY(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        QCOMPARE(*answer, std::nullopt);
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(!fetcher.busy());
+    }
+
     void aSecondClickWaitsForTheFirst() {
         // A server that takes the request and answers only when told.
         QTcpServer slow;
@@ -207,6 +238,7 @@ private Q_SLOTS:
         view()->url = u"http://127.0.0.1:%1/slow"_s.arg(slow.serverPort());
         ShowLastModified();
         QVERIFY(QTest::qWaitFor([&] { return peer && peer->bytesAvailable() > 0; }, 5000));
+        QCOMPARE(mainWindow()->cursor().shape(), Qt::BusyCursor);
         ShowLastModified();
         QTest::qWait(50);
         QVERIFY(env->dialogs().shown.isEmpty());
@@ -217,6 +249,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(env->dialogs().shown.size(), 1);
         QCOMPARE(env->dialogs().last().text, DatePrefix + u"Пятница, 18 Dec 2026 12:00:00 GMT."_s);
+        QCOMPARE(mainWindow()->cursor().shape(), Qt::ArrowCursor);
     }
 };
 

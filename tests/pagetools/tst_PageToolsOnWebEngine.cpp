@@ -127,6 +127,23 @@ private Q_SLOTS:
         QVERIFY(!box->toPlainText().startsWith(u"подмена"_s));
     }
 
+    void aScriptPastItsTimeLimitAnswersNothingOnce() {
+        QVERIFY(main()->loadPage(server.url(u"/noimages.html"_s)));
+        QList<std::optional<QVariant>> answers;
+        main()->webView()->RunScript(
+            u"(function () { var t = Date.now(); while (Date.now() - t < 1000) {} return 7; })()"_s,
+            200, [&](const std::optional<QVariant>& result) { answers << result; });
+        QVERIFY(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 5000));
+        QCOMPARE(answers, QList<std::optional<QVariant>>{std::nullopt});
+        // The late result is dropped; the page answers again afterwards.
+        main()->webView()->RunScript(
+            u"6 * 7"_s, 5000, [&](const std::optional<QVariant>& result) { answers << result; });
+        QVERIFY(QTest::qWaitFor([&] { return answers.size() == 2; }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers[1]->toInt(), 42);
+    }
+
     void printingToPdfHoldsThePageText() {
         const QString pdf = env->file(u"страница.pdf"_s);
         QVERIFY(main()->loadPage(server.url(u"/links.html"_s)));
