@@ -402,17 +402,23 @@ void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
     if (download->page() != page_ || !download->isSavePageDownload())
         return;
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
-        if (!download->isFinished() ||
-            download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+        if (!download->isFinished())
             return;
-        dialogs_->message(
-            this,
-            QStringLiteral("Не удалось сохранить страницу в файл %1: %2")
-                .arg(
-                    QDir::toNativeSeparators(
-                        QDir(download->downloadDirectory()).filePath(download->downloadFileName())),
-                    download->interruptReasonString()),
-            QStringLiteral("Velmora"), DialogButtons::Ok, DialogIcon::Warning);
+        const QString path =
+            QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+        // Chromium reports a save into a folder it cannot make as completed, so the file
+        // itself is the proof.
+        const bool written = download->state() == QWebEngineDownloadRequest::DownloadCompleted &&
+                             QFileInfo(path).isFile();
+        if (written)
+            return;
+        const QString reason = download->interruptReason() != QWebEngineDownloadRequest::NoReason
+                                   ? download->interruptReasonString()
+                                   : QStringLiteral("файл не записан");
+        dialogs_->message(this,
+                          QStringLiteral("Не удалось сохранить страницу в файл %1: %2")
+                              .arg(QDir::toNativeSeparators(path), reason),
+                          QStringLiteral("Velmora"), DialogButtons::Ok, DialogIcon::Warning);
     });
 }
 

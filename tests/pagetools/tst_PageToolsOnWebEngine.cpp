@@ -183,6 +183,17 @@ private Q_SLOTS:
         SavePage();
         QCOMPARE(env->dialogs().messages().size(), 0);
 
+        // A folder that cannot be made (a file stands in its place): the user is told, with the
+        // file's name.
+        env->writeFile(u"файл"_s, "x");
+        env->dialogs().saveAnswers.enqueue(env->file(u"файл/страница.html"_s));
+        SavePage();
+        QVERIFY(QTest::qWaitFor([&] { return !env->dialogs().messages().isEmpty(); }, 20000));
+        QVERIFY2(env->dialogs().last().text.startsWith(u"Не удалось сохранить страницу"_s),
+                 qPrintable(env->dialogs().last().text));
+        QVERIFY(env->dialogs().last().text.contains(u"страница.html"_s));
+        env->dialogs().shown.clear();
+
         // No page: the refusal is said.
         QVERIFY(main()->loadPage(u"about:blank"_s));
         SavePage();
