@@ -162,6 +162,18 @@ private Q_SLOTS:
         QVERIFY2(text.contains(u"Страница со ссылками"_s), qPrintable(text));
         QVERIFY(env->dialogs().messages().isEmpty());
 
+        // A PDF file that cannot be written is said.
+        env->writeFile(u"файл"_s, "x");
+        const QString unwritable = env->file(u"файл/страница.pdf"_s);
+        env->dialogs().printerChoice = [unwritable](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(unwritable);
+            return true;
+        };
+        QVERIFY(PrintPage());
+        QVERIFY(QTest::qWaitFor([&] { return !env->dialogs().messages().isEmpty(); }, 20000));
+        QCOMPARE(env->dialogs().last().text, u"Не удалось напечатать страницу."_s);
+
         // Without a page there is nothing to print.
         QVERIFY(main()->loadPage(u"about:blank"_s));
         QVERIFY(!PrintPage());
