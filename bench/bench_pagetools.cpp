@@ -103,6 +103,8 @@ void layOut(QTextEdit* box) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each figure as soon as it is known, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     program::prepareEnvironment();

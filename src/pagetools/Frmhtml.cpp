@@ -74,6 +74,9 @@ void Frmhtml::showSource(const QString& markup) {
     formats[2].setForeground(QColor(BraceColour));
     formats[3].setForeground(QColor(ScriptColour));
     QTextDocument* document = Text1->document();
+    // One edit: the box lays its text out again once, not after every line.
+    QTextCursor edit(document);
+    edit.beginEditBlock();
     auto run = runs.cbegin();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const qsizetype start = block.position();
@@ -91,7 +94,7 @@ void Frmhtml::showSource(const QString& markup) {
         if (!lineFormats.isEmpty())
             block.layout()->setFormats(lineFormats);
     }
-    document->markContentsDirty(0, document->characterCount());
+    edit.endEditBlock();
 
     // The box opens at the start of the text. Leaving the selection on the last range
     // coloured would scroll there, and laying out megabytes of text up to it freezes the window.

@@ -1,6 +1,7 @@
 #include "pagetools/SourceColouring.h"
 
 #include <QByteArray>
+#include <algorithm>
 
 namespace velmora::pagetools {
 
@@ -39,6 +40,13 @@ int passOf(QRgb colour) {
 } // namespace
 
 QString boxText(const QString& markup) {
+    // Most pages hold none of these: the text stays as it is, shared.
+    const auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+    };
+    if (std::none_of(markup.cbegin(), markup.cend(), special))
+        return markup;
     QString text;
     text.reserve(markup.size());
     const qsizetype n = markup.size();

@@ -110,8 +110,21 @@ private Q_SLOTS:
         QCOMPARE(box->toPlainText(), boxText(markup));
         // The colours stay once the box has laid its text out and drawn it.
         box->document()->pageCount();
-        box->grab();
+        const QImage drawn = box->viewport()->grab().toImage();
         QCOMPARE(colouredPieces(box->document()), pieces);
+        // And they are what the box draws.
+        const auto drawnIn = [&drawn](int r, int g, int b) {
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    if (qAbs(c.red() - r) < 60 && qAbs(c.green() - g) < 60 &&
+                        qAbs(c.blue() - b) < 60)
+                        return true;
+                }
+            return false;
+        };
+        QCOMPARE(drawnIn(255, 0, 0), pieces.join(u' ').contains(u"red"_s));
+        QCOMPARE(drawnIn(0, 255, 0), pieces.join(u' ').contains(u"green"_s));
         QCOMPARE(box->textCursor().position(), 0);
         QVERIFY(!box->textCursor().hasSelection());
     }
