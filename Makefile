@@ -9,7 +9,8 @@ RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-webengine-dev qt6-webchan
                 qt6-5compat-dev qt6-translations-l10n libcurl4-openssl-dev fonts-dejavu-core
 # Running the tests: a display-less Qt, real network peers on loopback and in namespaces.
 TEST_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb xauth iproute2 iputils-ping traceroute \
-                 nftables whois openbox proftpd-core openssl desktop-file-utils appstream dpkg-dev
+                 nftables whois openbox proftpd-core openssl nginx-light \
+                 poppler-utils desktop-file-utils appstream dpkg-dev
 # Building the Debian package: dpkg-shlibdeps computes its dependencies.
 PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file
 

@@ -36,6 +36,11 @@ public:
         registerWindow<T>();
         mainWindowName_ = nameOf<T>();
     }
+    // The same with a factory of its own (a main window that needs arguments).
+    template <class T> void registerMainWindow(Factory factory) {
+        registerWindow(nameOf<T>(), std::move(factory));
+        mainWindowName_ = nameOf<T>();
+    }
     const QString& mainWindowName() const { return mainWindowName_; }
 
     // Runs for every window the registry creates, default or further instance, before its

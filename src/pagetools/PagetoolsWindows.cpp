@@ -3,6 +3,8 @@
 #include "app/WindowRegistry.h"
 #include "pagetools/AddToolbar.h"
 #include "pagetools/Form3.h"
+#include "pagetools/Frmhtml.h"
+#include "pagetools/PageListWindow.h"
 #include "pagetools/StartToolbar.h"
 
 namespace velmora {
@@ -12,6 +14,9 @@ void registerPagetoolsWindows(WindowRegistry& windows) {
     windows.registerWindow<AddToolbar>();
     windows.registerWindow<StartToolbar>();
     windows.registerWindow<Form3>();
+    windows.registerWindow<Frmhtml>();
+    windows.registerWindow<frmHREF>();
+    windows.registerWindow<frmIMG>();
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QPrinter;
 class QWidget;
 
 namespace velmora {
@@ -38,6 +39,13 @@ public:
                                      DialogButtons buttons, DialogIcon icon, BoxCheck* check) = 0;
     virtual InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                                   const QString& initial, BoxCheck* check) = 0;
+    // A file to save to, suggested is a path or a bare name; empty when cancelled. The filters
+    // are Qt's ("Веб-страница (*.html *.htm);;...").
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                 const QString& filters) = 0;
+    // The print dialog: the user chooses a printer (or a PDF file) and its settings, which go
+    // into printer; false when cancelled.
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
 };
 
 } // namespace velmora

@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -121,6 +123,17 @@ InputAnswer QtDialogs::input(QWidget* parent, const QString& prompt, const QStri
     if (box.exec() != QDialog::Accepted)
         return {};
     return {true, box.textValue()};
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                const QString& filters) {
+    return QFileDialog::getSaveFileName(parent, title, suggested, filters);
+}
+
+bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
+    QPrintDialog box(&printer, parent);
+    box.setObjectName(QStringLiteral("PrintBox"));
+    return box.exec() == QDialog::Accepted;
 }
 
 } // namespace velmora

@@ -15,6 +15,9 @@ public:
                              DialogButtons buttons, DialogIcon icon, BoxCheck* check) override;
     InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial, BoxCheck* check) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filters) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
 };
 
 } // namespace velmora

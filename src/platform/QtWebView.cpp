@@ -7,10 +7,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -86,6 +93,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     connect(page_, &QWebEnginePage::urlChanged, this, &QtWebView::onUrlChanged);
     connect(page_, &VelmoraPage::newWindowAsked, this, &WebView::NewWindow2);
     connect(closeHook, &PageCloseHook::closeRequested, this, &QtWebView::requestPageClose);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &QtWebView::onSaveRequested);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
@@ -170,8 +178,7 @@ WebCallResult QtWebView::ExecWB(int command, int, const QVariant& argument) {
         page_->triggerAction(QWebEnginePage::Redo);
         return WebCallResult::success();
     case OLECMDID_SAVEAS:
-        page_->triggerAction(QWebEnginePage::SavePage);
-        return WebCallResult::success();
+        return saveAs();
     case OLECMDID_ZOOM: {
         // Text sizes from very small (0) to very large (4), the middle one at 100 %.
         static constexpr double Factors[] = {0.7, 0.85, 1.0, 1.2, 1.45};
@@ -210,6 +217,110 @@ QString QtWebView::LocationURL() const {
 
 void QtWebView::ShowFind() {
     findBar_->open();
+}
+
+void QtWebView::RunScript(const QString& script, int timeoutMs, ScriptDone done) {
+    // Whichever comes first, the result or the time limit, answers; the other is dropped.
+    auto pending = std::make_shared<ScriptDone>(std::move(done));
+    auto* limit = new QTimer(this);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [pending, limit] {
+        limit->deleteLater();
+        if (ScriptDone answer = std::exchange(*pending, nullptr))
+            answer(std::nullopt);
+    });
+    limit->start(timeoutMs);
+    // The program's scripts run in a world of their own, out of reach of the page's scripts.
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                         [pending, limit = QPointer<QTimer>(limit)](const QVariant& result) {
+                             if (limit) {
+                                 limit->stop();
+                                 limit->deleteLater();
+                             }
+                             if (ScriptDone answer = std::exchange(*pending, nullptr))
+                                 answer(result);
+                         });
+}
+
+void QtWebView::Print(std::shared_ptr<QPrinter> printer, PrintDone done) {
+    auto pending = std::make_shared<PrintDone>(std::move(done));
+    const auto finish = [pending, printer](bool success) {
+        if (PrintDone answer = std::exchange(*pending, nullptr))
+            answer(success);
+    };
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // Chromium's own PDF keeps the text as text.
+        const QString file = printer->outputFileName();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(page_, &QWebEnginePage::pdfPrintingFinished, this,
+                              [finish, connection, file](const QString& path, bool success) {
+                                  if (path != file)
+                                      return;
+                                  disconnect(*connection);
+                                  finish(success);
+                              });
+        page_->printToPdf(file, printer->pageLayout(), printer->pageRanges());
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        connect(view_, &QWebEngineView::printFinished, this, [finish, connection](bool success) {
+            disconnect(*connection);
+            finish(success);
+        });
+    view_->print(printer.get());
+}
+
+WebCallResult QtWebView::saveAs() {
+    const QUrl url = page_->url();
+    if (url.isEmpty() || url.scheme() == u"about")
+        return WebCallResult::failure(WebCallFailed,
+                                      QStringLiteral("Нет страницы для сохранения."));
+    QString name = page_->title().isEmpty() ? url.fileName() : page_->title();
+    name.replace(QRegularExpression(QStringLiteral(R"([/\\:*?"<>|\x00-\x1f])")),
+                 QStringLiteral("_"));
+    if (name.trimmed().isEmpty())
+        name = url.host().isEmpty() ? QStringLiteral("страница") : url.host();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QString path = dialogs_->saveFileName(
+        this, QStringLiteral("Сохранить страницу"),
+        QDir(folder).filePath(name + QStringLiteral(".html")),
+        QStringLiteral("Веб-страница полностью (*.html *.htm);;Веб-архив, один файл (*.mhtml "
+                       "*.mht)"));
+    if (path.isEmpty())
+        return WebCallResult::success();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        path += QStringLiteral(".html");
+    const auto format = suffix == u"mhtml" || suffix == u"mht"
+                            ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+                            : QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    page_->save(path, format);
+    return WebCallResult::success();
+}
+
+void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
+    if (download->page() != page_ || !download->isSavePageDownload())
+        return;
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
+        if (!download->isFinished())
+            return;
+        const QString path =
+            QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+        // Chromium reports a save into a folder it cannot make as completed, so the file
+        // itself is the proof.
+        const bool written = download->state() == QWebEngineDownloadRequest::DownloadCompleted &&
+                             QFileInfo(path).isFile();
+        if (written)
+            return;
+        const QString reason = download->interruptReason() != QWebEngineDownloadRequest::NoReason
+                                   ? download->interruptReasonString()
+                                   : QStringLiteral("файл не записан");
+        dialogs_->message(this,
+                          QStringLiteral("Не удалось сохранить страницу в файл %1: %2")
+                              .arg(QDir::toNativeSeparators(path), reason),
+                          QStringLiteral("Velmora"), DialogButtons::Ok, DialogIcon::Warning);
+    });
 }
 
 void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {

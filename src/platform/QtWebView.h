@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEngineLoadingInfo;
@@ -40,6 +41,8 @@ public:
     QString LocationName() const override;
     QString LocationURL() const override;
     void ShowFind() override;
+    void RunScript(const QString& script, int timeoutMs, ScriptDone done) override;
+    void Print(std::shared_ptr<QPrinter> printer, PrintDone done) override;
 
     QWebEngineView* engineView() const { return view_; }
 
@@ -54,6 +57,8 @@ private:
     void finishLoad(bool completed);
     void onRendererGone();
     void requestPageClose();
+    WebCallResult saveAs();
+    void onSaveRequested(QWebEngineDownloadRequest* download);
 
     std::shared_ptr<Dialogs> dialogs_;
     QUrl homePage_;

@@ -4,6 +4,10 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QPrinter;
 
 namespace velmora {
 
@@ -56,6 +60,15 @@ public:
     virtual QString LocationURL() const = 0;
     // Opens the find bar over the page.
     virtual void ShowFind() = 0;
+
+    // Runs a script in the page; done gets its result, or nothing when the page gives none
+    // within timeoutMs (no page, a script that never ends, a renderer that died).
+    using ScriptDone = std::function<void(std::optional<QVariant> result)>;
+    virtual void RunScript(const QString& script, int timeoutMs, ScriptDone done) = 0;
+    // Prints the page on the printer, which the view keeps until done(success) has run. A PDF
+    // printer with a file name gets a PDF with the page's text, other printers a picture.
+    using PrintDone = std::function<void(bool success)>;
+    virtual void Print(std::shared_ptr<QPrinter> printer, PrintDone done) = 0;
 
 Q_SIGNALS:
     void DownloadBegin();

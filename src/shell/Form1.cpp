@@ -13,6 +13,7 @@
 #include "nettools/whois/frmWhoIs.h"
 #include "pagetools/AddToolbar.h"
 #include "pagetools/StartToolbar.h"
+#include "pagetools/TextSize.h"
 #include "search/Form2.h"
 #include "search/SearchToolbar.h"
 #include "search/frmAS.h"
@@ -305,8 +306,8 @@ void Form1::buildMenus() {
                                  QStringLiteral("Очень большой")};
     for (int level = 0; level < 5; ++level) {
         QAction* item = sizes->addAction(sizeNames[level]);
-        connect(item, &QAction::triggered, this,
-                [this, level] { VMB->ExecWB(OLECMDID_ZOOM, OLECMDEXECOPT_DODEFAULT, level); });
+        // The main window's page, and the add-ons panel's check mark when it is loaded.
+        connect(item, &QAction::triggered, this, [level] { pagetools::SetTextSize(level); });
     }
 
     QMenu* launch = mnuAdditions_->addMenu(QStringLiteral("Запуск"));

@@ -92,6 +92,10 @@ private Q_SLOTS:
                                  << true << true;
         QTest::newRow("О программе")
             << QStringLiteral("UserControl114") << QStringLiteral("frmAbout") << false << true;
+        QTest::newRow("WhoIS") << QStringLiteral("UserControl113") << QStringLiteral("frmWhoIs")
+                               << true << false;
+        QTest::newRow("FTP клиент")
+            << QStringLiteral("UserControl110") << QStringLiteral("FrmFTP") << true << true;
     }
 
     void addOnsButtonsOpenTheirWindows() {

@@ -58,6 +58,17 @@ void FakeWebView::ShowFind() {
     findShown = true;
 }
 
+void FakeWebView::RunScript(const QString& script, int, ScriptDone done) {
+    calls << QStringLiteral("RunScript");
+    done(scriptAnswer ? scriptAnswer(script) : std::nullopt);
+}
+
+void FakeWebView::Print(std::shared_ptr<QPrinter> printer, PrintDone done) {
+    calls << QStringLiteral("Print");
+    lastPrinter = std::move(printer);
+    done(printSucceeds);
+}
+
 void FakeWebView::completeNavigation(const QString& address) {
     url = address;
     Q_EMIT NavigateComplete2(address);

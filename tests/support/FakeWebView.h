@@ -3,6 +3,7 @@
 #include "platform/WebView.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace velmora::test {
 
@@ -35,6 +36,13 @@ public:
     QString LocationName() const override { return title; }
     QString LocationURL() const override { return url; }
     void ShowFind() override;
+    // Scripts are answered by scriptAnswer (nothing: the time limit passed), at once.
+    void RunScript(const QString& script, int timeoutMs, ScriptDone done) override;
+    std::function<std::optional<QVariant>(const QString& script)> scriptAnswer;
+    // Printing records "Print" and answers printSucceeds.
+    void Print(std::shared_ptr<QPrinter> printer, PrintDone done) override;
+    bool printSucceeds = true;
+    std::shared_ptr<QPrinter> lastPrinter;
 
     // Raising events as the real view would.
     void completeNavigation(const QString& address);

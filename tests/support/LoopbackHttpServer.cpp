@@ -29,8 +29,9 @@ QString LoopbackHttpServer::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
 }
 
-void LoopbackHttpServer::page(const QString& path, const QByteArray& html, int status) {
-    pages_.insert(path, {html, status});
+void LoopbackHttpServer::page(const QString& path, const QByteArray& html, int status,
+                              const QByteArray& headers) {
+    pages_.insert(path, {html, status, headers});
 }
 
 void LoopbackHttpServer::pagesFromTestData() {
@@ -77,11 +78,12 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const QString& path) {
     const Page page =
         found != pages_.constEnd()
             ? *found
-            : Page{QByteArrayLiteral("<html><body>Нет такой страницы</body></html>"), 404};
-    const QByteArray reply =
-        "HTTP/1.0 " + QByteArray::number(page.status) + (page.status == 200 ? " OK" : " Error") +
-        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-        QByteArray::number(page.body.size()) + "\r\nConnection: close\r\n\r\n" + page.body;
+            : Page{QByteArrayLiteral("<html><body>Нет такой страницы</body></html>"), 404, {}};
+    QByteArray reply = "HTTP/1.0 " + QByteArray::number(page.status) +
+                       (page.status == 200 ? " OK" : " Error") +
+                       "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                       QByteArray::number(page.body.size()) + "\r\nConnection: close\r\n" +
+                       page.headers + "\r\n" + page.body;
     socket->write(reply);
     socket->disconnectFromHost();
 }

@@ -22,7 +22,9 @@ public:
     quint16 port() const { return server_.serverPort(); }
     QString url(const QString& path) const;
 
-    void page(const QString& path, const QByteArray& html, int status = 200);
+    // headers: further header lines, each ended by CR LF.
+    void page(const QString& path, const QByteArray& html, int status = 200,
+              const QByteArray& headers = {});
     // Every file of tests/data/pages, each at "/" and its name without the extension:
     // close.html answers /close.
     void pagesFromTestData();
@@ -40,6 +42,7 @@ private:
     struct Page {
         QByteArray body;
         int status = 200;
+        QByteArray headers;
     };
     QTcpServer server_;
     QHash<QString, Page> pages_;

@@ -49,6 +49,19 @@ InputAnswer ScriptedDialogs::pageInput(QWidget* parent, const QString& prompt, c
     return answer;
 }
 
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString& suggested,
+                                      const QString&) {
+    shown.append(
+        {Shown::Kind::SaveFile, suggested, title, DialogButtons::OkCancel, DialogIcon::None, {}});
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+}
+
+bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
+    shown.append(
+        {Shown::Kind::Print, QString(), QString(), DialogButtons::OkCancel, DialogIcon::None, {}});
+    return printerChoice && printerChoice(printer);
+}
+
 QList<ScriptedDialogs::Shown> ScriptedDialogs::messages() const {
     QList<Shown> result;
     for (const Shown& box : shown)

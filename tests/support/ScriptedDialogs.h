@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <functional>
 
 namespace velmora::test {
 
@@ -12,7 +13,7 @@ namespace velmora::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        enum class Kind { Message, Input } kind;
+        enum class Kind { Message, Input, SaveFile, Print } kind;
         QString text; // the message, or the prompt
         QString title;
         DialogButtons buttons = DialogButtons::Ok;
@@ -30,6 +31,11 @@ public:
     // none is left.
     QQueue<bool> checkAnswers;
 
+    // Answers for the next save dialogs (a path); when none is left: cancelled.
+    QQueue<QString> saveAnswers;
+    // Sets up the printer as the user would in the print dialog; when empty: cancelled.
+    std::function<bool(QPrinter&)> printerChoice;
+
     void answerInput(const QString& text) { inputAnswers.enqueue({true, text}); }
     void cancelInput() { inputAnswers.enqueue({}); }
 
@@ -41,6 +47,10 @@ public:
                              DialogButtons buttons, DialogIcon icon, BoxCheck* check) override;
     InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial, BoxCheck* check) override;
+
+    QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filters) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
 
     QList<Shown> messages() const;
     const Shown& last() const { return shown.last(); }
