@@ -26,6 +26,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -295,30 +296,62 @@ WebCallResult QtWebView::saveAs() {
     const auto format = suffix == u"mhtml" || suffix == u"mht"
                             ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
                             : QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    savePath_ = path;
     page_->save(path, format);
     return WebCallResult::success();
 }
 
+namespace {
+
+// Chromium's reason for a save ended because another one replaced it or the program ends;
+// Qt's enumeration has no name for it.
+constexpr int ChromiumUserShutdown = 41;
+
+// Why a save failed, in the program's language. (Qt's own interruptReasonString() has been
+// seen to crash on a finished save of the page, so the reason is named here.)
+QString saveFailureText(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
+    using Reason = QWebEngineDownloadRequest::DownloadInterruptReason;
+    switch (reason) {
+    case Reason::NoReason:
+        return QStringLiteral("файл не записан");
+    case Reason::FileAccessDenied:
+        return QStringLiteral("нет доступа");
+    case Reason::FileNoSpace:
+        return QStringLiteral("на диске нет места");
+    case Reason::FileNameTooLong:
+        return QStringLiteral("слишком длинное имя файла");
+    case Reason::FileTooLarge:
+        return QStringLiteral("файл слишком велик");
+    default:
+        return QStringLiteral("ошибка записи (%1)").arg(int(reason));
+    }
+}
+
+} // namespace
+
 void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
     if (download->page() != page_ || !download->isSavePageDownload())
         return;
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
+    // The path the user chose: the request's own folder and name are not always filled in when
+    // Chromium gives up early.
+    const QString path = std::exchange(savePath_, QString());
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
         if (!download->isFinished())
             return;
-        const QString path =
-            QDir(download->downloadDirectory()).filePath(download->downloadFileName());
         // Chromium reports a save into a folder it cannot make as completed, so the file
         // itself is the proof.
         const bool written = download->state() == QWebEngineDownloadRequest::DownloadCompleted &&
                              QFileInfo(path).isFile();
-        if (written)
+        // A save that a newer save or the program's end cut short is no failure to report:
+        // the newer save reports for itself.
+        const auto reason = download->interruptReason();
+        if (written || reason == QWebEngineDownloadRequest::UserCanceled ||
+            int(reason) == ChromiumUserShutdown)
             return;
-        const QString reason = download->interruptReason() != QWebEngineDownloadRequest::NoReason
-                                   ? download->interruptReasonString()
-                                   : QStringLiteral("файл не записан");
+        const QString why = saveFailureText(reason);
         dialogs_->message(this,
                           QStringLiteral("Не удалось сохранить страницу в файл %1: %2")
-                              .arg(QDir::toNativeSeparators(path), reason),
+                              .arg(QDir::toNativeSeparators(path), why),
                           QStringLiteral("Velmora"), DialogButtons::Ok, DialogIcon::Warning);
     });
 }

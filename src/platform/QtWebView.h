@@ -64,6 +64,8 @@ private:
     QUrl homePage_;
     QWebEngineView* view_ = nullptr;
     VelmoraPage* page_ = nullptr;
+    // Where the save the user asked for last is to be written, until its request comes.
+    QString savePath_;
     std::unique_ptr<OfflineInterceptor> interceptor_;
     FindBar* findBar_ = nullptr;
     QLabel* crashNotice_ = nullptr;

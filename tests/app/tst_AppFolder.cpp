@@ -1,5 +1,6 @@
 #include "app/Services.h"
 #include "support/ScratchMount.h"
+#include "support/Warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,8 @@ class AppFolderTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void writableProgramFolderHoldsTheFiles() {
         QTemporaryDir program;
         QTemporaryDir data;

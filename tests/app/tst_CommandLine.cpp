@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
+#include "support/Warnings.h"
 
 #include <QLocalServer>
 #include <QSignalSpy>
@@ -34,6 +35,8 @@ bool leaveStaleSocket(const QString& path) {
 class tst_CommandLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void reading_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitStatus"); // -1: go on

@@ -1,4 +1,5 @@
 #include "app/PasswordHiding.h"
+#include "support/Warnings.h"
 
 #include <QUrl>
 #include <QtTest>
@@ -9,6 +10,8 @@ class PasswordHidingTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void hidesSignInPasswords_data() {
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("shown");

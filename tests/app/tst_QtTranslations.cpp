@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "support/Warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,8 @@ using namespace velmora;
 class tst_QtTranslations : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void standardButtons() {
         program::installQtTranslations(*qApp);
         QMessageBox box(QMessageBox::Question, QStringLiteral("Velmora"), QStringLiteral("?"),

@@ -1,4 +1,5 @@
 #include "app/RandomGradient.h"
+#include "support/Warnings.h"
 
 #include <QImage>
 #include <QPainter>
@@ -18,6 +19,8 @@ class RandomGradientTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void roundsHalvesToEven_data() {
         QTest::addColumn<float>("value");
         QTest::addColumn<float>("rounded");

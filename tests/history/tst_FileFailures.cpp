@@ -4,6 +4,7 @@
 #include "history/JournalFile.h"
 #include "support/ScratchMount.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,10 @@ class FileFailuresTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { registerHistoryWindows(registry()); }
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        registerHistoryWindows(registry());
+    }
 
     void favoritesOnAFullDiskKeepTheOldFile() {
         ScratchMount disk(256 * 1024);

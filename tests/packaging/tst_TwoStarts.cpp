@@ -1,4 +1,5 @@
 #include "support/LoopbackHttpServer.h"
+#include "support/Warnings.h"
 
 #include <QLocalSocket>
 #include <QProcess>
@@ -71,6 +72,8 @@ private:
     }
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("VELMORA_EXE"))
             QSKIP("VELMORA_EXE names no program to start");

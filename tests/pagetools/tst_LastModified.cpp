@@ -3,6 +3,7 @@
 #include "support/FakeBrowserWindow.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,7 @@ class LastModifiedTest : public QObject {
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env = std::make_unique<test::TestEnvironment>();
         test::FakeBrowserWindow::registerAsMainWindow();
     }

@@ -20,6 +20,7 @@
 #include "shell/frmAbout.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QAction>
 #include <QTextEdit>
@@ -40,6 +41,7 @@ class PageActionsTest : public QObject {
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env = std::make_unique<test::TestEnvironment>();
         registerShellWindows(registry());
         registerSearchWindows(registry());

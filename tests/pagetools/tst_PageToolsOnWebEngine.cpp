@@ -9,6 +9,7 @@
 #include "pagetools/TextSize.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
 
 #include <QAction>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env = std::make_unique<test::TestEnvironment>();
         registerPagetoolsWindows(registry());
         test::RealBrowserWindow::registerAsMainWindow(profile);
@@ -203,7 +205,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !env->dialogs().messages().isEmpty(); }, 20000));
         QVERIFY2(env->dialogs().last().text.startsWith(u"Не удалось сохранить страницу"_s),
                  qPrintable(env->dialogs().last().text));
-        QVERIFY(env->dialogs().last().text.contains(u"страница.html"_s));
+        QVERIFY2(env->dialogs().last().text.contains(u"страница.html"_s),
+                 qPrintable(env->dialogs().last().text));
         env->dialogs().shown.clear();
 
         // No page: the refusal is said.

@@ -2,6 +2,7 @@
 #include "pagetools/Frmhtml.h"
 #include "pagetools/SourceColouring.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -63,6 +64,8 @@ class SourceColouringTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void passesColourTheBox_data() {
         QTest::addColumn<QString>("markup");
         QTest::addColumn<QStringList>("pieces");

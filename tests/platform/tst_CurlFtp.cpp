@@ -1,5 +1,6 @@
 #include "platform/CurlFtp.h"
 #include "support/ProftpdServer.h"
+#include "support/Warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,8 @@ class CurlFtpTest : public QObject {
     ProftpdServer& server(bool listOnly) { return listOnly ? *listOnly_ : *mlsd_; }
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void initTestCase() {
         const QString reason = ProftpdServer::unavailableReason();
         if (!reason.isEmpty())

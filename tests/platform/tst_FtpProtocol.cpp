@@ -1,4 +1,5 @@
 #include "platform/FtpProtocol.h"
+#include "support/Warnings.h"
 
 #include <QtTest>
 
@@ -11,6 +12,8 @@ class FtpProtocolTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void listLines_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("mlsd");

@@ -6,6 +6,7 @@
 #include "shell/ShellWindows.h"
 #include "shell/frmAbout.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -58,7 +59,10 @@ class AboutTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { registerShellWindows(registry()); }
-    void init() { env = std::make_unique<TestEnvironment>(); }
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        env = std::make_unique<TestEnvironment>();
+    }
     void cleanup() { env.reset(); }
 
     void answerIsReadAsATruthValue_data() {

@@ -19,7 +19,8 @@ const QStringList HarmlessWarnings = {
     // The offscreen platform has no window system to raise, activate or decorate windows;
     // the window calls are right on a real display.
     QStringLiteral("This plugin does not support "
-                   "(raise|requestActivate|propagateSizeHints|setParent|grabbing the keyboard)"
+                   "(raise|requestActivate|propagateSizeHints|setParent|grabbing the keyboard|"
+                   "setting window opacity)"
                    "(\\(\\))?"),
 };
 

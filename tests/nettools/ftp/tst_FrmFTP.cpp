@@ -2,6 +2,7 @@
 #include "platform/CurlFtp.h"
 #include "support/ProftpdServer.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env_ = std::make_unique<test::TestEnvironment>();
         services().ftp = std::make_shared<CurlFtpService>();
         ui_ = std::make_unique<test::FtpWindowDriver>();

@@ -3,6 +3,7 @@
 #include "nettools/ftp/FtpTree.h"
 #include "nettools/ftp/LocalDrives.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,7 @@ class FtpStatesTest : public QObject {
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env_ = std::make_unique<test::TestEnvironment>();
         ftp_ = std::make_shared<test::FakeFtpService>();
         ftp_->directories.insert(QStringLiteral("/"), {{QStringLiteral("pub"), 16},

@@ -1,4 +1,5 @@
 #include "nettools/ping/NamedLines.h"
+#include "support/Warnings.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -53,6 +54,7 @@ private:
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         lookups_.clear();
         out_.clear();
         owner_ = std::make_unique<NamedLines>();

@@ -6,6 +6,7 @@
 #include "nettools/webmail/frmemail.h"
 #include "support/FakeBrowserWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -55,7 +56,10 @@ private Q_SLOTS:
         registerNettoolsWindows(registry());
         FakeBrowserWindow::registerAsMainWindow();
     }
-    void init() { env = std::make_unique<TestEnvironment>(); }
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        env = std::make_unique<TestEnvironment>();
+    }
     void cleanup() { env.reset(); }
 
     void signInAddresses_data() {

@@ -1,4 +1,5 @@
 #include "nettools/whois/WhoisText.h"
+#include "support/Warnings.h"
 
 #include <QtTest>
 
@@ -31,6 +32,8 @@ class WhoisTextTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
     void answerDecodedAlikeHoweverItIsCut_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");

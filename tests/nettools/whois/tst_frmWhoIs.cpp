@@ -6,6 +6,7 @@
 #include "support/FakeBrowserWindow.h"
 #include "support/LoopbackWhoisServer.h"
 #include "support/TestEnvironment.h"
+#include "support/Warnings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -110,6 +111,7 @@ private:
 
 private Q_SLOTS:
     void init() {
+        velmora::test::failOnUnexpectedWarnings();
         env_ = std::make_unique<test::TestEnvironment>();
         test::FakeBrowserWindow::registerAsMainWindow();
         registerNettoolsWindows(registry());
