@@ -1,36 +1,15 @@
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
+#include "support/StaleSocket.h"
 #include "support/Warnings.h"
 
 #include <QLocalServer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace velmora;
-
-namespace {
-
-// A socket file as a crashed program leaves it: bound, never unlinked, nobody listening.
-bool leaveStaleSocket(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = path.toLocal8Bit();
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
-
-} // namespace
 
 class tst_CommandLine : public QObject {
     Q_OBJECT
@@ -89,7 +68,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("velmora.socket"));
         if (stale) {
-            QVERIFY(leaveStaleSocket(path));
+            QVERIFY(velmora::test::leaveStaleSocket(path));
             CommandLineRequest nobody;
             QVERIFY(!SingleInstance(path).handOver(nobody, 500));
         }

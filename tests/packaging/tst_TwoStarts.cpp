@@ -1,4 +1,5 @@
 #include "support/LoopbackHttpServer.h"
+#include "support/StaleSocket.h"
 #include "support/Warnings.h"
 
 #include <QLocalSocket>
@@ -6,30 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using velmora::test::LoopbackHttpServer;
-
-namespace {
-
-// A socket file as a crashed program leaves it: bound, never unlinked, nobody listening.
-bool leaveStaleSocket(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = path.toLocal8Bit();
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
-
-} // namespace
 
 // The real program started twice by the same user: the second start hands its address to the
 // first, which opens a further browser window at it, and ends at once.
@@ -93,7 +73,7 @@ private Q_SLOTS:
         QFETCH(bool, staleSocket);
         if (staleSocket) {
             QFile::remove(socket_);
-            QVERIFY(leaveStaleSocket(socket_));
+            QVERIFY(velmora::test::leaveStaleSocket(socket_));
             QVERIFY(!listening());
         }
         LoopbackHttpServer server;

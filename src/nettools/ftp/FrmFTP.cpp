@@ -26,25 +26,11 @@ namespace velmora {
 
 namespace {
 
+using twips::control;
+
 constexpr int PictureRole = Qt::UserRole;
 // How often a running transfer reports its progress to the window.
 constexpr qint64 ProgressIntervalMs = 100;
-
-template <class T>
-T* control(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    twips::place(widget, left, top, width, height);
-    return widget;
-}
-
-template <class T>
-T* captioned(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-             int width, int height) {
-    auto* widget = control<T>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
-}
 
 void rule(QWidget* parent, const QString& name, int top) {
     auto* line = control<QFrame>(parent, name, 120, top, 9660, 30);
@@ -59,39 +45,36 @@ QString amount(qint64 bytes) {
 } // namespace
 
 FrmFTP::FrmFTP()
-    : lblProxy(captioned<QLabel>(this, QStringLiteral("lblProxy"),
-                                 QStringLiteral("TIS совместимый Прокси :"), 4920, 165, 2400, 255))
+    : lblProxy(control<QLabel>(this, QStringLiteral("lblProxy"), 4920, 165, 2400, 255,
+                               QStringLiteral("TIS совместимый Прокси :")))
     , txtProxy(control<QLineEdit>(this, QStringLiteral("txtProxy"), 7350, 120, 2430, 315))
-    , cmdInternetOpen(captioned<QPushButton>(this, QStringLiteral("cmdInternetOpen"),
-                                             QStringLiteral("Новое соединение"), 120, 120, 2295,
-                                             375))
-    , cmdClosehOpen(captioned<QPushButton>(this, QStringLiteral("cmdClosehOpen"),
-                                           QStringLiteral("Закрыть соединение"), 2520, 120, 2295,
-                                           375))
-    , lblServer(captioned<QLabel>(this, QStringLiteral("lblServer"), QStringLiteral("FTP Сервер"),
-                                  120, 765, 1200, 255))
+    , cmdInternetOpen(control<QPushButton>(this, QStringLiteral("cmdInternetOpen"), 120, 120, 2295,
+                                           375, QStringLiteral("Новое соединение")))
+    , cmdClosehOpen(control<QPushButton>(this, QStringLiteral("cmdClosehOpen"), 2520, 120, 2295,
+                                         375, QStringLiteral("Закрыть соединение")))
+    , lblServer(control<QLabel>(this, QStringLiteral("lblServer"), 120, 765, 1200, 255,
+                                QStringLiteral("FTP Сервер")))
     , txtServer(control<QLineEdit>(this, QStringLiteral("txtServer"), 1320, 720, 1800, 315))
-    , lblUser(captioned<QLabel>(this, QStringLiteral("lblUser"),
-                                QStringLiteral("Имя пользователя:"), 3240, 765, 1740, 255))
+    , lblUser(control<QLabel>(this, QStringLiteral("lblUser"), 3240, 765, 1740, 255,
+                              QStringLiteral("Имя пользователя:")))
     , txtUser(control<QLineEdit>(this, QStringLiteral("txtUser"), 4980, 720, 1500, 315))
-    , lblPassword(captioned<QLabel>(this, QStringLiteral("lblPassword"), QStringLiteral("Пароль:"),
-                                    6600, 765, 840, 255))
+    , lblPassword(control<QLabel>(this, QStringLiteral("lblPassword"), 6600, 765, 840, 255,
+                                  QStringLiteral("Пароль:")))
     , txtPassword(control<QLineEdit>(this, QStringLiteral("txtPassword"), 7440, 720, 2340, 315))
-    , chkPassive(captioned<QCheckBox>(this, QStringLiteral("chkPassive"),
-                                      QStringLiteral("Пассивный FTP синтакс"), 3600, 1245, 3000,
-                                      285))
-    , cmdConnect(captioned<QPushButton>(this, QStringLiteral("cmdConnect"),
-                                        QStringLiteral("Соединиться"), 120, 1200, 2295, 375))
-    , cmdDisconnect(captioned<QPushButton>(this, QStringLiteral("cmdDisconnect"),
-                                           QStringLiteral("Отсоединиться"), 7485, 1200, 2295, 375))
-    , optBin(captioned<QRadioButton>(this, QStringLiteral("optBin"), QStringLiteral("Двоичный"),
-                                     4140, 2280, 1680, 285))
-    , optAscii(captioned<QRadioButton>(this, QStringLiteral("optAscii"), QStringLiteral("ASCII"),
-                                       4140, 2640, 1680, 285))
-    , cmdGet(captioned<QPushButton>(this, QStringLiteral("cmdGet"),
-                                    QStringLiteral(">---Получать-->"), 4140, 3120, 1680, 375))
-    , cmdPut(captioned<QPushButton>(this, QStringLiteral("cmdPut"),
-                                    QStringLiteral("<--отправлять--<"), 4140, 3600, 1680, 375))
+    , chkPassive(control<QCheckBox>(this, QStringLiteral("chkPassive"), 3600, 1245, 3000, 285,
+                                    QStringLiteral("Пассивный FTP синтакс")))
+    , cmdConnect(control<QPushButton>(this, QStringLiteral("cmdConnect"), 120, 1200, 2295, 375,
+                                      QStringLiteral("Соединиться")))
+    , cmdDisconnect(control<QPushButton>(this, QStringLiteral("cmdDisconnect"), 7485, 1200, 2295,
+                                         375, QStringLiteral("Отсоединиться")))
+    , optBin(control<QRadioButton>(this, QStringLiteral("optBin"), 4140, 2280, 1680, 285,
+                                   QStringLiteral("Двоичный")))
+    , optAscii(control<QRadioButton>(this, QStringLiteral("optAscii"), 4140, 2640, 1680, 285,
+                                     QStringLiteral("ASCII")))
+    , cmdGet(control<QPushButton>(this, QStringLiteral("cmdGet"), 4140, 3120, 1680, 375,
+                                  QStringLiteral(">---Получать-->")))
+    , cmdPut(control<QPushButton>(this, QStringLiteral("cmdPut"), 4140, 3600, 1680, 375,
+                                  QStringLiteral("<--отправлять--<")))
     , TreeView1(control<QTreeWidget>(this, QStringLiteral("TreeView1"), 120, 1830, 3900, 3660))
     , Drive1(control<DriveListBox>(this, QStringLiteral("Drive1"), 5940, 1830, 3840, 315))
     , Dir1(control<DirListBox>(this, QStringLiteral("Dir1"), 5940, 2220, 1875, 3270))
@@ -99,8 +82,8 @@ FrmFTP::FrmFTP()
     , TransferProgress(
           control<QProgressBar>(this, QStringLiteral("TransferProgress"), 120, 5610, 3900, 300))
     , TransferText(control<QLabel>(this, QStringLiteral("TransferText"), 4140, 5610, 3900, 300))
-    , cmdStop(captioned<QPushButton>(this, QStringLiteral("cmdStop"), QStringLiteral("Остановить"),
-                                     8280, 5580, 1500, 375))
+    , cmdStop(control<QPushButton>(this, QStringLiteral("cmdStop"), 8280, 5580, 1500, 375,
+                                   QStringLiteral("Остановить")))
     , worker_(this) {
     setWindowTitle(QStringLiteral("FTP клиент"));
     // The designed window, wider for the captions in this system's fonts, with one row more

@@ -14,43 +14,22 @@
 
 namespace velmora {
 
-namespace {
-
-template <class T>
-T* control(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    twips::place(widget, left, top, width, height);
-    return widget;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-              int width, int height) {
-    auto* widget = control<QLabel>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                    int width, int height) {
-    auto* widget = control<QPushButton>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
-}
-
-} // namespace
+using twips::control;
 
 frmemail::frmemail()
-    : Label1(label(this, QStringLiteral("Label1"), QStringLiteral("Логин"), 120, 120, 3825, 255))
+    : Label1(control<QLabel>(this, QStringLiteral("Label1"), 120, 120, 3825, 255,
+                             QStringLiteral("Логин")))
     , txtLogin(control<QLineEdit>(this, QStringLiteral("txtLogin"), 120, 390, 3825, 345))
-    , Label2(label(this, QStringLiteral("Label2"), QStringLiteral("Пароль"), 120, 855, 3825, 255))
+    , Label2(control<QLabel>(this, QStringLiteral("Label2"), 120, 855, 3825, 255,
+                             QStringLiteral("Пароль")))
     , Text1(control<QLineEdit>(this, QStringLiteral("Text1"), 120, 1125, 3825, 345))
-    , Label3(label(this, QStringLiteral("Label3"), QStringLiteral("Хост"), 120, 1680, 615, 285))
+    , Label3(control<QLabel>(this, QStringLiteral("Label3"), 120, 1680, 615, 285,
+                             QStringLiteral("Хост")))
     , Combo1(control<QComboBox>(this, QStringLiteral("Combo1"), 780, 1620, 3165, 345))
-    , UserControl11(button(this, QStringLiteral("UserControl11"), QStringLiteral("ОК"), 1560, 2940,
-                           1110, 420))
-    , UserControl12(button(this, QStringLiteral("UserControl12"), QStringLiteral("Отмена"), 2760,
-                           2940, 1185, 420)) {
+    , UserControl11(control<QPushButton>(this, QStringLiteral("UserControl11"), 1560, 2940, 1110,
+                                         420, QStringLiteral("ОК")))
+    , UserControl12(control<QPushButton>(this, QStringLiteral("UserControl12"), 2760, 2940, 1185,
+                                         420, QStringLiteral("Отмена"))) {
     setWindowTitle(QStringLiteral("Вход в почтовый ящик"));
     twips::resize(this, 4065, 3555);
     Label1->setBuddy(txtLogin);

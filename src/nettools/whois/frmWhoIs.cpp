@@ -19,25 +19,12 @@ namespace velmora {
 
 namespace {
 
+using twips::control;
+
 const QColor Green(0, 192, 0);
 const QColor SilverGrey(192, 192, 192);
 // How long the answer box may wait to be drawn after a query starts.
 constexpr std::chrono::milliseconds AnswerBoxDelay{50};
-
-template <class T>
-T* control(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    twips::place(widget, left, top, width, height);
-    return widget;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
-                    int width, int height) {
-    auto* widget = control<QPushButton>(parent, name, left, top, width, height);
-    widget->setText(caption);
-    return widget;
-}
 
 // A fixed-width font with Cyrillic letters, at the size of the boxes' text.
 QFont boxFont() {
@@ -63,10 +50,10 @@ frmWhoIs::frmWhoIs()
     : Label1(control<QLabel>(this, QStringLiteral("Label1"), 0, 120, 1935, 255))
     , TxtMachine(control<QLineEdit>(this, QStringLiteral("TxtMachine"), 2040, 0, 4575, 405))
     , Cmbnic(control<QComboBox>(this, QStringLiteral("Cmbnic"), 0, 480, 3495, 360))
-    , CmdWhoIs(button(this, QStringLiteral("CmdWhoIs"), QStringLiteral("Кто это?"), 3720, 480, 1455,
-                      375))
-    , cmdQuit(
-          button(this, QStringLiteral("cmdQuit"), QStringLiteral("Выход"), 5160, 480, 1455, 375))
+    , CmdWhoIs(control<QPushButton>(this, QStringLiteral("CmdWhoIs"), 3720, 480, 1455, 375,
+                                    QStringLiteral("Кто это?")))
+    , cmdQuit(control<QPushButton>(this, QStringLiteral("cmdQuit"), 5160, 480, 1455, 375,
+                                   QStringLiteral("Выход")))
     , TxtWhois(control<QPlainTextEdit>(this, QStringLiteral("TxtWhois"), 0, 960, 6615, 3975))
     , session_(new whois::WhoisSession(this))
     , remotePort_(config::WhoisPort) {
