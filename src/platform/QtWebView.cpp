@@ -1,5 +1,6 @@
 #include "platform/QtWebView.h"
 
+#include "platform/DownloadFailure.h"
 #include "platform/FindBar.h"
 #include "platform/OfflineInterceptor.h"
 #include "platform/PageCloseHook.h"
@@ -302,19 +303,20 @@ WebCallResult QtWebView::saveAs() {
 void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
     if (download->page() != page_ || !download->isSavePageDownload())
         return;
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
+    // Taken now: an interrupted save no longer tells where it was going.
+    const QString path = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
         if (!download->isFinished())
             return;
-        const QString path =
-            QDir(download->downloadDirectory()).filePath(download->downloadFileName());
         // Chromium reports a save into a folder it cannot make as completed, so the file
         // itself is the proof.
         const bool written = download->state() == QWebEngineDownloadRequest::DownloadCompleted &&
                              QFileInfo(path).isFile();
         if (written)
             return;
+        // Never interruptReasonString(): Qt crashes on the reasons its list leaves out.
         const QString reason = download->interruptReason() != QWebEngineDownloadRequest::NoReason
-                                   ? download->interruptReasonString()
+                                   ? downloadFailureReason(download->interruptReason())
                                    : QStringLiteral("файл не записан");
         dialogs_->message(this,
                           QStringLiteral("Не удалось сохранить страницу в файл %1: %2")
