@@ -19,8 +19,11 @@ namespace {
 
 const QString Title = QStringLiteral("Velmora");
 
-// The outer size of the list: the window's outer size less these, in twips.
-constexpr int ListWidthMargin = 210;
+// The list's width: the window's inner width less this, in twips, which keeps the margin
+// it has at the first size on its right (a width taken from the outer size would run the
+// list and its scroll bar past the window's edge).
+constexpr int ListWidthMargin = 495;
+// The list's height: the window's outer height less this, in twips.
 constexpr int ListHeightMargin = 795;
 
 } // namespace
@@ -158,7 +161,7 @@ void frmFavor::open(const QModelIndex& index) {
 void frmFavor::resizeEvent(QResizeEvent* event) {
     Window::resizeEvent(event);
     const QRect outer = frameGeometry();
-    const int width = twips::fromPixels(outer.width()) - ListWidthMargin;
+    const int width = twips::fromPixels(this->width()) - ListWidthMargin;
     const int height = twips::fromPixels(outer.height()) - ListHeightMargin;
     if (width > 0 && height > 0)
         twips::resize(favorites_, width, height);

@@ -1,5 +1,6 @@
 #include "platform/QtWebView.h"
 
+#include "platform/DownloadFailure.h"
 #include "platform/FindBar.h"
 #include "platform/OfflineInterceptor.h"
 #include "platform/PageCloseHook.h"
@@ -301,34 +302,6 @@ WebCallResult QtWebView::saveAs() {
     return WebCallResult::success();
 }
 
-namespace {
-
-// Chromium's reason for a save ended because another one replaced it or the program ends;
-// Qt's enumeration has no name for it.
-constexpr int ChromiumUserShutdown = 41;
-
-// Why a save failed, in the program's language. (Qt's own interruptReasonString() has been
-// seen to crash on a finished save of the page, so the reason is named here.)
-QString saveFailureText(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
-    using Reason = QWebEngineDownloadRequest::DownloadInterruptReason;
-    switch (reason) {
-    case Reason::NoReason:
-        return QStringLiteral("файл не записан");
-    case Reason::FileAccessDenied:
-        return QStringLiteral("нет доступа");
-    case Reason::FileNoSpace:
-        return QStringLiteral("на диске нет места");
-    case Reason::FileNameTooLong:
-        return QStringLiteral("слишком длинное имя файла");
-    case Reason::FileTooLarge:
-        return QStringLiteral("файл слишком велик");
-    default:
-        return QStringLiteral("ошибка записи (%1)").arg(int(reason));
-    }
-}
-
-} // namespace
-
 void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
     if (download->page() != page_ || !download->isSavePageDownload())
         return;
@@ -342,13 +315,12 @@ void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
         // itself is the proof.
         const bool written = download->state() == QWebEngineDownloadRequest::DownloadCompleted &&
                              QFileInfo(path).isFile();
-        // A save that a newer save or the program's end cut short is no failure to report:
-        // the newer save reports for itself.
-        const auto reason = download->interruptReason();
-        if (written || reason == QWebEngineDownloadRequest::UserCanceled ||
-            int(reason) == ChromiumUserShutdown)
+        if (written)
             return;
-        const QString why = saveFailureText(reason);
+        // Never interruptReasonString(): Qt crashes on the reasons its list leaves out.
+        const QString why = download->interruptReason() != QWebEngineDownloadRequest::NoReason
+                                ? downloadFailureReason(download->interruptReason())
+                                : QStringLiteral("файл не записан");
         dialogs_->message(this,
                           QStringLiteral("Не удалось сохранить страницу в файл %1: %2")
                               .arg(QDir::toNativeSeparators(path), why),

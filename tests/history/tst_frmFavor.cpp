@@ -296,7 +296,9 @@ private Q_SLOTS:
 
         window->resize(twips::toPixels(9000), twips::toPixels(6000));
         const QRect outer = window->frameGeometry();
-        QCOMPARE(favorites->width(), twips::toPixels(twips::fromPixels(outer.width()) - 210));
+        QCOMPARE(favorites->width(), twips::toPixels(twips::fromPixels(window->width()) - 495));
+        // The list and its scroll bar stay inside the window.
+        QVERIFY(favorites->mapTo(window, QPoint(favorites->width(), 0)).x() < window->width());
         QCOMPARE(favorites->height(), twips::toPixels(twips::fromPixels(outer.height()) - 795));
 
         const QSize before = favorites->size();

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QWebEngineDownloadRequest>
 
 using namespace velmora;
 using namespace velmora::pagetools;
@@ -185,10 +186,16 @@ private Q_SLOTS:
         const QString saved = env->file(u"сохранённая.html"_s);
         QVERIFY(main()->loadPage(server.url(u"/noimages.html"_s)));
         env->dialogs().saveAnswers.enqueue(saved);
+        QSignalSpy saves(profile, &QWebEngineProfile::downloadRequested);
         SavePage();
         QCOMPARE(env->dialogs().shown.size(), 1);
         QVERIFY(env->dialogs().shown[0].text.endsWith(u"Без рисунков.html"_s));
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(saved).size() > 0; }, 20000));
+        // The file is there before Chromium is done with the save; a save started before then
+        // cuts this one short, with a reason that Qt cannot put in words.
+        QCOMPARE(saves.size(), 1);
+        const QPointer first(saves.at(0).at(0).value<QWebEngineDownloadRequest*>());
+        QVERIFY(QTest::qWaitFor([&] { return !first || first->isFinished(); }, 20000));
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(file.readAll()).contains(u"Только {текст}"_s));

@@ -32,9 +32,19 @@ constexpr int NameLimitMs = 1000;
 
 using twips::control;
 
+// A label whose caption is wider than its place gets a smaller font, so that all of the caption
+// shows.
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top,
               int width, int height) {
-    return control<QLabel>(parent, name, left, top, width, height, caption);
+    auto* label = control<QLabel>(parent, name, left, top, width, height, caption);
+    QFont font = label->font();
+    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= label->contentsRect().width())
+            break;
+    }
+    label->setFont(font);
+    return label;
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,

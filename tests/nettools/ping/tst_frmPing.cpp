@@ -110,6 +110,11 @@ private Q_SLOTS:
             QCOMPARE(window_->findChild<QPushButton*>(QLatin1String(name))->text(),
                      QString::fromUtf8(caption));
         QVERIFY(window_->findChild<QLineEdit*>(QStringLiteral("Дфиуд3")));
+        // Every caption shows whole.
+        for (const QLabel* label : window_->findChildren<QLabel*>())
+            QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <=
+                         label->contentsRect().width(),
+                     qPrintable(label->objectName()));
     }
 
     void replyLines_data() {
