@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <array>
 #include <QStringList>
+#include <array>
 
 // Every fixed configuration value of the program: addresses and hosts of outside services,
 // default texts. User preferences live in the settings store, not here.

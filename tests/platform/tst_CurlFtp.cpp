@@ -145,13 +145,8 @@ private Q_SLOTS:
         const QString reason = ProftpdServer::unavailableReason();
         if (!reason.isEmpty())
             QSKIP(qPrintable(reason));
-        mlsd_ = std::make_unique<ProftpdServer>();
-        listOnly_ = std::make_unique<ProftpdServer>(ProftpdServer::Options{true});
         QString why;
-        QVERIFY2(mlsd_->start(&why), qPrintable(why));
-        QVERIFY2(listOnly_->start(&why), qPrintable(why));
-        fill(*mlsd_);
-        fill(*listOnly_);
+        QVERIFY2(ProftpdServer::startPair(mlsd_, listOnly_, fill, &why), qPrintable(why));
     }
 
     void listsTheLoginDirectory_data() {

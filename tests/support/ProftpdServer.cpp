@@ -250,4 +250,16 @@ void ProftpdServer::killSessions() {
     }
 }
 
+bool ProftpdServer::startPair(std::unique_ptr<ProftpdServer>& mlsd,
+                              std::unique_ptr<ProftpdServer>& listOnly,
+                              const std::function<void(const ProftpdServer&)>& fill, QString* why) {
+    mlsd = std::make_unique<ProftpdServer>();
+    listOnly = std::make_unique<ProftpdServer>(Options{true});
+    if (!mlsd->start(why) || !listOnly->start(why))
+        return false;
+    fill(*mlsd);
+    fill(*listOnly);
+    return true;
+}
+
 } // namespace velmora::test

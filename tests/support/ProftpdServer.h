@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
 
 namespace velmora::test {
 
@@ -30,6 +32,11 @@ public:
     static QString unavailableReason();
 
     bool start(QString* why);
+    // The two servers the FTP tests use: one listing with MLSD and one refusing it (so the
+    // client falls back to LIST), both started and given the same files. False with the reason.
+    static bool startPair(std::unique_ptr<ProftpdServer>& mlsd,
+                          std::unique_ptr<ProftpdServer>& listOnly,
+                          const std::function<void(const ProftpdServer&)>& fill, QString* why);
     // Kills the processes serving connections; the server goes on taking new ones.
     void killSessions();
 

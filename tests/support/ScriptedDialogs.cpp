@@ -62,6 +62,13 @@ bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
     return printerChoice && printerChoice(printer);
 }
 
+QStringList ScriptedDialogs::texts() const {
+    QStringList result;
+    for (const Shown& box : shown)
+        result.append(box.text);
+    return result;
+}
+
 QList<ScriptedDialogs::Shown> ScriptedDialogs::messages() const {
     QList<Shown> result;
     for (const Shown& box : shown)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace velmora::test {
@@ -23,6 +24,8 @@ public:
     };
 
     QList<Shown> shown;
+    // The texts of every box shown so far, in order.
+    QStringList texts() const;
     // Answers for the next message boxes; when none is left: Ok, or No / Cancel.
     QQueue<DialogAnswer> messageAnswers;
     // Answers for the next input boxes; when none is left: cancelled.

@@ -10,7 +10,6 @@
 
 using namespace velmora;
 using velmora::test::ProftpdServer;
-using Shown = velmora::test::ScriptedDialogs::Shown;
 
 namespace {
 
@@ -23,13 +22,6 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
-}
-
-QStringList texts(const QList<Shown>& shown) {
-    QStringList result;
-    for (const Shown& s : shown)
-        result.append(s.text);
-    return result;
 }
 
 } // namespace
@@ -67,13 +59,8 @@ private Q_SLOTS:
         const QString reason = ProftpdServer::unavailableReason();
         if (!reason.isEmpty())
             QSKIP(qPrintable(reason));
-        mlsd_ = std::make_unique<ProftpdServer>();
-        listOnly_ = std::make_unique<ProftpdServer>(ProftpdServer::Options{true});
         QString why;
-        QVERIFY2(mlsd_->start(&why), qPrintable(why));
-        QVERIFY2(listOnly_->start(&why), qPrintable(why));
-        fill(*mlsd_);
-        fill(*listOnly_);
+        QVERIFY2(ProftpdServer::startPair(mlsd_, listOnly_, fill, &why), qPrintable(why));
     }
 
     void init() {
@@ -110,7 +97,7 @@ private Q_SLOTS:
         ui_->find<QCheckBox>("chkPassive")->setChecked(passive);
         QVERIFY(connectTo(address, anonymous ? QString() : ProftpdServer::User,
                           anonymous ? QString() : ProftpdServer::Password));
-        QCOMPARE(texts(env_->dialogs().shown), QStringList());
+        QCOMPARE(env_->dialogs().texts(), QStringList());
         QCOMPARE(ui_->tree()->topLevelItemCount(), 1);
         QCOMPARE(test::FtpWindowDriver::picture(ui_->node(address)), QStringLiteral("root"));
         QStringList listed = ui_->children(address);
@@ -136,8 +123,7 @@ private Q_SLOTS:
         QVERIFY(ui_->node(pub)->isExpanded());
         // Deeper: the remote directory is counted from the server's top.
         QVERIFY(ui_->activate(pub + QStringLiteral("/linux")));
-        QCOMPARE(texts(env_->dialogs().shown),
-                 QStringList{QStringLiteral("This directory is empty!")});
+        QCOMPARE(env_->dialogs().texts(), QStringList{QStringLiteral("This directory is empty!")});
 
         QVERIFY(ui_->activate(pub));
         QCOMPARE(test::FtpWindowDriver::picture(ui_->node(pub)), QStringLiteral("closed"));
@@ -161,8 +147,7 @@ private Q_SLOTS:
         QVERIFY(connectTo(server()));
         const QString empty = server() + QStringLiteral("/empty");
         QVERIFY(ui_->activate(empty));
-        QCOMPARE(texts(env_->dialogs().shown),
-                 QStringList{QStringLiteral("This directory is empty!")});
+        QCOMPARE(env_->dialogs().texts(), QStringList{QStringLiteral("This directory is empty!")});
         QCOMPARE(test::FtpWindowDriver::picture(ui_->node(empty)), QStringLiteral("open"));
         QCOMPARE(ui_->node(empty)->childCount(), 0);
 
@@ -177,7 +162,7 @@ private Q_SLOTS:
         env_->dialogs().messageAnswers.enqueue(DialogAnswer::Ok);
         env_->dialogs().messageAnswers.enqueue(DialogAnswer::No);
         QVERIFY(ui_->activate(server() + QStringLiteral("/gone")));
-        const QStringList shown = texts(env_->dialogs().shown);
+        const QStringList shown = env_->dialogs().texts();
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[0].startsWith(QStringLiteral("rcd Extd Err: 550 550 ")),
                  qPrintable(shown[0]));
@@ -211,7 +196,7 @@ private Q_SLOTS:
         env_->dialogs().messageAnswers.enqueue(DialogAnswer::Ok);
         env_->dialogs().messageAnswers.enqueue(DialogAnswer::No);
         QVERIFY(ui_->click("cmdGet"));
-        const QStringList shown = texts(env_->dialogs().shown);
+        const QStringList shown = env_->dialogs().texts();
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[0].startsWith(QStringLiteral("FtpGetFile Extd Err: 550 550 ")),
                  qPrintable(shown[0]));
@@ -232,7 +217,7 @@ private Q_SLOTS:
         const QString key = server() + folder;
         QVERIFY(ui_->select(key));
         QVERIFY(ui_->click("cmdPut"));
-        QCOMPARE(texts(env_->dialogs().shown), QStringList());
+        QCOMPARE(env_->dialogs().texts(), QStringList());
         const QString stored = folder.isEmpty() ? name : folder.mid(1) + u'/' + name;
         QCOMPARE(mlsd_->readFile(stored), QByteArray("up\nloaded\n"));
         QVERIFY(ui_->children(key).contains(key + u'/' + name + QStringLiteral(":leaf")));
@@ -246,7 +231,7 @@ private Q_SLOTS:
         env_->dialogs().messageAnswers.enqueue(DialogAnswer::Ok);
         env_->dialogs().messageAnswers.enqueue(DialogAnswer::Yes);
         QVERIFY(connectTo(server(), ProftpdServer::User, QStringLiteral("wrong")));
-        QCOMPARE(texts(env_->dialogs().shown),
+        QCOMPARE(env_->dialogs().texts(),
                  (QStringList{QStringLiteral("InternetConnect Extd Err: 530 530 Login incorrect."),
                               QStringLiteral("InternetConnect Err: 12003\r\nClose Connection and "
                                              "Session?")}));
@@ -281,7 +266,7 @@ private Q_SLOTS:
         else
             ui_->button("cmdStop")->click();
         QVERIFY(ui_->waitIdle());
-        QCOMPARE(texts(env_->dialogs().shown),
+        QCOMPARE(env_->dialogs().texts(),
                  QStringList{QStringLiteral("FtpGetFile Err: %1\r\nClose Connection and Session?")
                                  .arg(kill ? 12030 : 12017)});
         QVERIFY(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -15,13 +15,6 @@ namespace {
 
 const QString Server = QStringLiteral("ftp.example");
 
-QStringList texts(const QList<test::ScriptedDialogs::Shown>& shown) {
-    QStringList result;
-    for (const auto& s : shown)
-        result.append(s.text);
-    return result;
-}
-
 } // namespace
 
 // The FTP window's states, controls and messages through a fake session, and the rules beside
@@ -149,7 +142,7 @@ private Q_SLOTS:
             QVERIFY(ui_->select(key));
             QVERIFY(ui_->click("cmdGet"));
             QCOMPARE(
-                texts(env_->dialogs().shown),
+                env_->dialogs().texts(),
                 QStringList{QStringLiteral("The name \"..\" cannot be used for a local file!")});
             QCOMPARE(ftp_->calls.size(), before);
         }
@@ -162,12 +155,12 @@ private Q_SLOTS:
         QVERIFY(!ui_->button("cmdPut")->isEnabled());
         QTest::keyClick(ui_->tree(), Qt::Key_Return);
         QVERIFY(ui_->waitIdle());
-        QCOMPARE(texts(env_->dialogs().shown), QStringList{QStringLiteral("No in session!")});
+        QCOMPARE(env_->dialogs().texts(), QStringList{QStringLiteral("No in session!")});
 
         env_->dialogs().shown.clear();
         ui_->button("cmdInternetOpen")->click();
         QVERIFY(ui_->click("cmdConnect"));
-        QCOMPARE(texts(env_->dialogs().shown),
+        QCOMPARE(env_->dialogs().texts(),
                  QStringList{QStringLiteral("Please enter a server name!")});
         QCOMPARE(ftp_->calls, QStringList{QStringLiteral("open ")});
     }
@@ -183,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(ui_->click("cmdPut"));
         QVERIFY(ui_->select(Server + QStringLiteral("/pub")));
         QVERIFY(ui_->click("cmdPut"));
-        QCOMPARE(texts(env_->dialogs().shown),
+        QCOMPARE(env_->dialogs().texts(),
                  (QStringList{QStringLiteral("Please select the item to GET!"),
                               QStringLiteral("Please select a remote directory to PUT to!"),
                               QStringLiteral("no Selection to enumerate"),
@@ -195,7 +188,7 @@ private Q_SLOTS:
         env_->dialogs().shown.clear();
         QVERIFY(ui_->select(Server));
         QVERIFY(ui_->click("cmdGet"));
-        QCOMPARE(texts(env_->dialogs().shown),
+        QCOMPARE(env_->dialogs().texts(),
                  (QStringList{QStringLiteral("Please enter the directory to CD"),
                               QStringLiteral("FtpGetFile Extd Err: 550 550 ftp.example: no"),
                               QStringLiteral("FtpGetFile Err: 12003\r\nClose Connection and "
@@ -221,7 +214,7 @@ private Q_SLOTS:
         ftp_->connectError = ftperror::CannotConnect;
         env_->dialogs().messageAnswers.enqueue(DialogAnswer::No);
         connect();
-        QCOMPARE(texts(env_->dialogs().shown),
+        QCOMPARE(env_->dialogs().texts(),
                  QStringList{QStringLiteral("InternetConnect Err: 12029\r\nClose Connection and "
                                             "Session?")});
         QVERIFY(ui_->button("cmdConnect")->isEnabled());
