@@ -1,11 +1,16 @@
 #include "app/TextFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::textfile {
 
@@ -30,44 +35,43 @@ QByteArrayView lineStartAfter(char lastByte) {
 } // namespace
 
 bool appendLine(const QString& path, const QString& line, QString* error) {
-    QFile file(path);
-    // Unbuffered, so that every write reaches the file system here and its failure is seen;
-    // appending, so that the line lands at the end even when another process wrote meanwhile.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
-        setError(error, path, file.errorString());
+    // One descriptor and one write, appending, so that the line lands at the end even when
+    // another process wrote meanwhile, and a failure of the write itself is seen here. (A line
+    // per navigation: plain system calls keep it to a few microseconds.)
+    const FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) {
+        setError(error, path, qt_error_string(errno));
         return false;
     }
-    const qint64 oldSize = file.size();
+    const off_t oldSize = info.st_size;
     QByteArray bytes;
     if (oldSize > 0) {
         char last = '\n';
-        if (!file.seek(oldSize - 1) || !file.getChar(&last)) {
-            setError(error, path, file.errorString());
+        if (::pread(file.get(), &last, 1, oldSize - 1) != 1) {
+            setError(error, path, qt_error_string(errno));
             return false;
         }
         bytes.append(lineStartAfter(last));
     }
     bytes.append(line.toUtf8());
     bytes.append(LineEnd);
-    if (!file.seek(oldSize)) {
-        setError(error, path, file.errorString());
-        return false;
-    }
-    qint64 written = file.write(bytes);
+    ssize_t written = ::write(file.get(), bytes.constData(), size_t(bytes.size()));
     // A short write sets no error of its own: the rest, written again, tells why it failed.
-    if (written >= 0 && written < bytes.size() && file.error() == QFileDevice::NoError)
-        written +=
-            std::max<qint64>(0, file.write(bytes.constData() + written, bytes.size() - written));
-    if (written == bytes.size() && file.error() == QFileDevice::NoError)
+    if (written >= 0 && written < bytes.size()) {
+        const ssize_t more =
+            ::write(file.get(), bytes.constData() + written, size_t(bytes.size() - written));
+        written = more < 0 ? -1 : written + more;
+    }
+    if (written == bytes.size())
         return true;
-    QString reason = file.errorString();
-    if (file.error() == QFileDevice::NoError)
-        reason = QStringLiteral("only part of the line could be written");
+    QString reason = written < 0 ? qt_error_string(errno)
+                                 : QStringLiteral("only part of the line could be written");
     // Half a line would glue the next one onto it: the file goes back to what it was.
-    file.unsetError();
-    if (!file.resize(oldSize))
+    if (::ftruncate(file.get(), oldSize) != 0)
         reason += QStringLiteral("; the file could not be cut back to its old size: ") +
-                  file.errorString();
+                  qt_error_string(errno);
     setError(error, path, reason);
     return false;
 }

@@ -1,5 +1,7 @@
 #include "platform/LinuxIcmp.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -34,37 +36,6 @@ constexpr int Ipv6HeaderSize = 40;
 // Destination Unreachable codes of ICMPv6 that the system headers may not name.
 constexpr int Icmp6SourcePolicyFailed = 5;
 constexpr int Icmp6RejectRoute = 6;
-
-// An owned file descriptor, closed with its owner.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 quint16 readBigEndian16(const unsigned char* p) {
     return static_cast<quint16>((p[0] << 8) | p[1]);
