@@ -617,7 +617,6 @@ FtpProgress FrmFTP::transferProgress() {
 }
 
 void FrmFTP::beginTransfer(const QString& what) {
-    transferWhat_ = what;
     transferClock_.start();
     TransferProgress->setEnabled(true);
     TransferProgress->setValue(0);

@@ -140,7 +140,6 @@ private:
     // Nodes by key (their tree path).
     QHash<QString, QTreeWidgetItem*> nodes_;
     QElapsedTimer transferClock_;
-    QString transferWhat_;
     ftp::FtpWorker worker_;
 };
 
