@@ -238,12 +238,7 @@ void FrmFTP::cmdInternetOpen_Click() {
 void FrmFTP::cmdClosehOpen_Click() {
     if (worker_.busy())
         return;
-    closeHandles();
-    if (IsConnected)
-        removeRootNode();
-    IsConnected = false;
-    ClearConnectionFields();
-    SetControlsEnabled(false);
+    closeSession();
 }
 
 ftp::Task FrmFTP::cmdConnect_Click() {
@@ -437,8 +432,11 @@ void FrmFTP::ErrorOut(quint32 error, const QString& call) {
         call + QStringLiteral(" Err: ") + QString::number(error) +
             QStringLiteral("\r\nClose Connection and Session?"),
         config::ApplicationTitle, DialogButtons::YesNo, DialogIcon::None);
-    if (answer != DialogAnswer::Yes)
-        return;
+    if (answer == DialogAnswer::Yes)
+        closeSession();
+}
+
+void FrmFTP::closeSession() {
     closeHandles();
     if (IsConnected)
         removeRootNode();

@@ -91,6 +91,8 @@ private:
     void endTransfer();
 
     void closeHandles();
+    // Closes the handles and empties the window, ready for a new Internet handle.
+    void closeSession();
     void removeRootNode();
     QTreeWidgetItem* node(const QString& key) const;
     QTreeWidgetItem* selectedNode() const;
