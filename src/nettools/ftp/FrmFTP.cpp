@@ -281,8 +281,7 @@ ftp::Task FrmFTP::cmdConnect_Click() {
 void FrmFTP::cmdDisconnect_Click() {
     if (worker_.busy())
         return;
-    if (ConnectionHandle)
-        worker_.post([connection = std::shared_ptr<FtpConnection>(std::move(ConnectionHandle))] {});
+    dropConnection();
     ClearListing();
     removeRootNode();
     IsConnected = false;
@@ -446,12 +445,16 @@ void FrmFTP::closeSession() {
 }
 
 void FrmFTP::closeHandles() {
+    dropConnection();
+    InternetHandle.reset();
+}
+
+void FrmFTP::dropConnection() {
     // The connection says goodbye to the server on the worker thread (no job of it runs when
     // this is called). Once the worker has shut down it goes at once, and after an abort it
     // does not wait for the server's answer.
     if (ConnectionHandle)
         worker_.post([connection = std::shared_ptr<FtpConnection>(std::move(ConnectionHandle))] {});
-    InternetHandle.reset();
 }
 
 ftp::Task FrmFTP::ListRemoteDirectory(QString path) {

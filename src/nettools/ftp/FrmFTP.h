@@ -91,6 +91,8 @@ private:
     void endTransfer();
 
     void closeHandles();
+    // Hands the connection to the worker thread to be closed there.
+    void dropConnection();
     // Closes the handles and empties the window, ready for a new Internet handle.
     void closeSession();
     void removeRootNode();
