@@ -1,5 +1,6 @@
 #include "pagetools/StartToolbar.h"
 
+#include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/Twips.h"
@@ -12,7 +13,7 @@ namespace velmora::pagetools {
 namespace {
 
 // The title of the message about a program that could not be started.
-const QString LaunchFailureTitle = QStringLiteral("Velmora");
+const QString& LaunchFailureTitle = config::MessageTitle;
 
 } // namespace
 
