@@ -14,6 +14,9 @@ inline const QString DefaultStartAddress = QStringLiteral("www.yandex.ru");
 // The title of a message box that has none of its own.
 inline const QString ApplicationTitle = QStringLiteral("Project1");
 
+// The title of the program's own message boxes.
+inline const QString MessageTitle = QStringLiteral("Velmora");
+
 // Captions of the browser windows.
 inline const QString MainWindowCaption = QStringLiteral("Velmora");
 inline const QString SecondaryWindowCaption = QStringLiteral("Velmora окно №2");

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>

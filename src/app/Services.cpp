@@ -28,17 +28,22 @@ Services& services() {
 
 namespace {
 
+// Where an installed program keeps its own files: share/velmora beside its bin folder.
+QString sharedFolder(const QString& programFolder) {
+    return QDir(programFolder).filePath(QStringLiteral("../share/velmora"));
+}
+
 // An installed program's folder (/usr/bin) is no place for a user's files, even when this
 // user could write it.
 bool isInstalled(const QString& programFolder) {
-    return QFileInfo(QDir(programFolder).filePath(QStringLiteral("../share/velmora"))).isDir();
+    return QFileInfo(sharedFolder(programFolder)).isDir();
 }
 
 } // namespace
 
 QString installedDataFolder(const QString& programFolder) {
-    const QString shared = QDir(programFolder).filePath(QStringLiteral("../share/velmora"));
-    return QFileInfo(shared).isDir() ? QDir::cleanPath(shared) : programFolder;
+    return isInstalled(programFolder) ? QDir::cleanPath(sharedFolder(programFolder))
+                                      : programFolder;
 }
 
 QString installedDataFolder() {

@@ -1,10 +1,29 @@
 #include "history/JournalModel.h"
 
-#include <QStringEncoder>
+#include "history/Windows1251.h"
+
 #include <algorithm>
 #include <climits>
 
 namespace velmora {
+
+namespace {
+
+// The text in Windows-1251, by the table the lines are decoded with; nothing when the code
+// page lacks one of its characters.
+std::optional<QByteArray> toWindows1251(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const std::optional<unsigned char> byte = cp1251::toByte(c.unicode());
+        if (!byte)
+            return std::nullopt;
+        bytes.append(char(*byte));
+    }
+    return bytes;
+}
+
+} // namespace
 
 int JournalModel::rowCount(const QModelIndex& parent) const {
     // A list model: no row has children.
@@ -27,10 +46,7 @@ QModelIndexList JournalModel::match(const QModelIndex& start, int role, const QV
     const QString text = value.toString();
     // The bytes the line may have in the file: UTF-8, or Windows-1251 when the text has it.
     const QByteArray utf8 = text.toUtf8();
-    QStringEncoder toCp1251("windows-1251", QStringEncoder::Flag::Stateless);
-    QByteArray cp1251 = toCp1251.encode(text);
-    if (toCp1251.hasError())
-        cp1251 = utf8;
+    const QByteArray cp1251 = toWindows1251(text).value_or(utf8);
     QModelIndexList found;
     const qsizetype first = std::max(start.row(), 0);
     for (auto read = readHolding(first); read != reads_.end(); ++read)

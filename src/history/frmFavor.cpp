@@ -1,5 +1,6 @@
 #include "history/frmFavor.h"
 
+#include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/PasswordHiding.h"
 #include "app/Services.h"
@@ -17,7 +18,7 @@ namespace velmora {
 
 namespace {
 
-const QString Title = QStringLiteral("Velmora");
+const QString& Title = config::MessageTitle;
 
 // The list's width: the window's inner width less this, in twips, which keeps the margin
 // it has at the first size on its right (a width taken from the outer size would run the

@@ -4,6 +4,7 @@
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WrappingButton.h"
+#include "pagetools/LaunchPaths.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -17,19 +18,16 @@ namespace velmora::pagetools {
 
 namespace {
 
-// The value of a setting that is not set.
-const QString NotSet = QStringLiteral("no");
-
 struct Setting {
     QString section;
     QString key;
 };
 
 const Setting Settings[] = {
-    {QStringLiteral("Pathes"), QStringLiteral("ICQ")},
-    {QStringLiteral("Pathes"), QStringLiteral("Odigo")},
-    {QStringLiteral("Pathes"), QStringLiteral("Miranda")},
-    {QStringLiteral("Pathes"), QStringLiteral("mAgent")},
+    {launchpaths::Section, launchpaths::Icq},
+    {launchpaths::Section, launchpaths::Odigo},
+    {launchpaths::Section, launchpaths::Miranda},
+    {launchpaths::Section, launchpaths::MAgent},
     {QStringLiteral("Connect"), QStringLiteral("cname")},
 };
 
@@ -107,7 +105,8 @@ void Form3::load() {
     const SettingsStore& store = *services().settings;
     QLineEdit* const boxes[] = {Text1, Text2, Text3, Text4, Text5};
     for (std::size_t i = 0; i < std::size(boxes); ++i)
-        boxes[i]->setText(store.GetSetting(Settings[i].section, Settings[i].key, NotSet));
+        boxes[i]->setText(
+            store.GetSetting(Settings[i].section, Settings[i].key, launchpaths::NotSet));
 }
 
 void Form3::browse(QLineEdit* box) {

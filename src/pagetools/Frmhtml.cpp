@@ -46,8 +46,9 @@ Frmhtml::Frmhtml() {
         place = keepInside(place, screen->availableGeometry());
     setGeometry(place);
 
-    Text1 = new QTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    // The box fills the window at its first size and stays so.
+    Text1 =
+        twips::control<QTextEdit>(this, QStringLiteral("Text1"), 0, 0, ClientWidth, ClientHeight);
     Text1->setAcceptRichText(false);
     // A viewer: the colours belong to the text as the page gave it.
     Text1->setReadOnly(true);
@@ -56,8 +57,6 @@ Frmhtml::Frmhtml() {
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Text1->setUndoRedoEnabled(false);
-    // The box fills the window at its first size and stays so.
-    Text1->setGeometry(0, 0, twips::toPixels(ClientWidth), twips::toPixels(ClientHeight));
 }
 
 void Frmhtml::showSource(const QString& markup) {

@@ -1,5 +1,6 @@
 #include "pagetools/LastModified.h"
 
+#include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/Services.h"
 
@@ -99,8 +100,8 @@ void ShowLastModified() {
     GetLastModifiedText(main->webView()->LocationURL(), *fetcher, [owner](const QString& text) {
         if (owner)
             owner->unsetCursor();
-        services().dialogs->message(owner, text + u'.', QStringLiteral("Velmora"),
-                                    DialogButtons::Ok, DialogIcon::None);
+        services().dialogs->message(owner, text + u'.', config::MessageTitle, DialogButtons::Ok,
+                                    DialogIcon::None);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "pagetools/PageActions.h"
 
+#include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/Services.h"
 
@@ -10,7 +11,7 @@ namespace velmora::pagetools {
 
 namespace {
 
-const QString Title = QStringLiteral("Velmora");
+const QString& Title = config::MessageTitle;
 
 bool hasPage(const WebView& view) {
     const QString address = view.LocationURL();

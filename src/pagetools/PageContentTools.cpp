@@ -1,5 +1,6 @@
 #include "pagetools/PageContentTools.h"
 
+#include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
@@ -18,7 +19,7 @@ void tellNoAnswer(QWidget* window) {
         window,
         QStringLiteral("Страница не ответила за %1 с: её содержимое прочитать не удалось.")
             .arg(PageAnswerTimeoutMs / 1000),
-        QStringLiteral("Velmora"), DialogButtons::Ok, DialogIcon::Information);
+        config::MessageTitle, DialogButtons::Ok, DialogIcon::Information);
 }
 
 template <class ListWindow> void listPage(const PageList& list) {

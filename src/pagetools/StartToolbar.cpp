@@ -1,8 +1,10 @@
 #include "pagetools/StartToolbar.h"
 
+#include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/Twips.h"
+#include "pagetools/LaunchPaths.h"
 
 #include <QPushButton>
 
@@ -10,11 +12,8 @@ namespace velmora::pagetools {
 
 namespace {
 
-// The value of a path that is not set.
-const QString NotSet = QStringLiteral("no");
-
 // The title of the message about a program that could not be started.
-const QString LaunchFailureTitle = QStringLiteral("Velmora");
+const QString& LaunchFailureTitle = config::MessageTitle;
 
 } // namespace
 
@@ -53,11 +52,11 @@ void StartToolbar::load() {
 
 void StartToolbar::setscheck() {
     const SettingsStore& store = *services().settings;
-    const QString section = QStringLiteral("Pathes");
-    icq_ = store.GetSetting(section, QStringLiteral("ICQ"), NotSet);
-    odigo_ = store.GetSetting(section, QStringLiteral("Odigo"), NotSet);
-    miranda_ = store.GetSetting(section, QStringLiteral("Miranda"), NotSet);
-    mAgent_ = store.GetSetting(section, QStringLiteral("mAgent"), NotSet);
+    using namespace launchpaths;
+    icq_ = store.GetSetting(Section, Icq, NotSet);
+    odigo_ = store.GetSetting(Section, Odigo, NotSet);
+    miranda_ = store.GetSetting(Section, Miranda, NotSet);
+    mAgent_ = store.GetSetting(Section, MAgent, NotSet);
 }
 
 void StartToolbar::command20_Click() {
@@ -77,7 +76,7 @@ void StartToolbar::command19_Click() {
 }
 
 void StartToolbar::launch(const QString& path) {
-    if (path == NotSet)
+    if (path == launchpaths::NotSet)
         return;
     // Started normally: another program cannot be asked to start minimised here.
     if (!services().launcher->startDetached(path))

@@ -1,5 +1,6 @@
 #include "pagetools/WindowOpacity.h"
 
+#include "app/Config.h"
 #include "app/Services.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ void applyOpacity(const QList<TransparencyTarget>& targets, quint8 opacity) {
 }
 
 void MakeWindowsTransparent(const QList<TransparencyTarget>& windows) {
-    const QString title = QStringLiteral("Velmora");
+    const QString& title = config::MessageTitle;
     QWidget* parent = QApplication::activeWindow();
     const OpacityAnswer answer = parseOpacity(services().dialogs->input(
         parent, QStringLiteral("Введите степень прозрачности (0 до 255)"), title, QString()));

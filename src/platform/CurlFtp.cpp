@@ -3,7 +3,6 @@
 #include "platform/FtpProtocol.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 #include <atomic>

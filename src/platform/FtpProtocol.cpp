@@ -1,7 +1,6 @@
 #include "platform/FtpProtocol.h"
 
 #include <QByteArrayList>
-#include <QStringList>
 #include <array>
 
 namespace velmora::ftp {

@@ -1,5 +1,6 @@
 #include "platform/QtWebView.h"
 
+#include "app/Config.h"
 #include "platform/DownloadFailure.h"
 #include "platform/FindBar.h"
 #include "platform/OfflineInterceptor.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -324,7 +324,7 @@ void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
         dialogs_->message(this,
                           QStringLiteral("Не удалось сохранить страницу в файл %1: %2")
                               .arg(QDir::toNativeSeparators(path), why),
-                          QStringLiteral("Velmora"), DialogButtons::Ok, DialogIcon::Warning);
+                          config::MessageTitle, DialogButtons::Ok, DialogIcon::Warning);
     });
 }
 

@@ -20,10 +20,7 @@ namespace velmora {
 namespace {
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int top) {
-    auto* widget = new QPushButton(caption, parent);
-    widget->setObjectName(name);
-    twips::place(widget, 120, top, 4440, 345);
-    return widget;
+    return twips::control<QPushButton>(parent, name, 120, top, 4440, 345, caption);
 }
 
 QString message() {
@@ -90,7 +87,8 @@ void comeForwardOverNewestBrowser(QWidget* about) {
 } // namespace
 
 frmAbout::frmAbout()
-    : Label1(new QLabel(message(), this))
+    : Label1(
+          twips::control<QLabel>(this, QStringLiteral("Label1"), 120, 120, 4440, 1635, message()))
     , UserControl11(button(
           this, QStringLiteral("UserControl11"),
           QStringLiteral("Посетить сайт %1").arg(QUrl(config::AboutWebSiteAddress).host()), 1815))
@@ -101,11 +99,9 @@ frmAbout::frmAbout()
           button(this, QStringLiteral("UserControl13"), QStringLiteral("Ничего не делать"), 2595)) {
     setWindowTitle(QStringLiteral("О программе"));
     twips::resize(this, 4680, 3090);
-    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    twips::place(Label1, 120, 120, 4440, 1635);
 
     connect(UserControl11, &QPushButton::clicked, this, &frmAbout::UserControl11_Click);
     connect(UserControl12, &QPushButton::clicked, this, &frmAbout::UserControl12_Click);

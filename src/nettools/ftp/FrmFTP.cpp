@@ -238,12 +238,7 @@ void FrmFTP::cmdInternetOpen_Click() {
 void FrmFTP::cmdClosehOpen_Click() {
     if (worker_.busy())
         return;
-    closeHandles();
-    if (IsConnected)
-        removeRootNode();
-    IsConnected = false;
-    ClearConnectionFields();
-    SetControlsEnabled(false);
+    closeSession();
 }
 
 ftp::Task FrmFTP::cmdConnect_Click() {
@@ -286,8 +281,7 @@ ftp::Task FrmFTP::cmdConnect_Click() {
 void FrmFTP::cmdDisconnect_Click() {
     if (worker_.busy())
         return;
-    if (ConnectionHandle)
-        worker_.post([connection = std::shared_ptr<FtpConnection>(std::move(ConnectionHandle))] {});
+    dropConnection();
     ClearListing();
     removeRootNode();
     IsConnected = false;
@@ -437,8 +431,11 @@ void FrmFTP::ErrorOut(quint32 error, const QString& call) {
         call + QStringLiteral(" Err: ") + QString::number(error) +
             QStringLiteral("\r\nClose Connection and Session?"),
         config::ApplicationTitle, DialogButtons::YesNo, DialogIcon::None);
-    if (answer != DialogAnswer::Yes)
-        return;
+    if (answer == DialogAnswer::Yes)
+        closeSession();
+}
+
+void FrmFTP::closeSession() {
     closeHandles();
     if (IsConnected)
         removeRootNode();
@@ -448,12 +445,16 @@ void FrmFTP::ErrorOut(quint32 error, const QString& call) {
 }
 
 void FrmFTP::closeHandles() {
+    dropConnection();
+    InternetHandle.reset();
+}
+
+void FrmFTP::dropConnection() {
     // The connection says goodbye to the server on the worker thread (no job of it runs when
     // this is called). Once the worker has shut down it goes at once, and after an abort it
     // does not wait for the server's answer.
     if (ConnectionHandle)
         worker_.post([connection = std::shared_ptr<FtpConnection>(std::move(ConnectionHandle))] {});
-    InternetHandle.reset();
 }
 
 ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
@@ -617,7 +618,6 @@ FtpProgress FrmFTP::transferProgress() {
 }
 
 void FrmFTP::beginTransfer(const QString& what) {
-    transferWhat_ = what;
     transferClock_.start();
     TransferProgress->setEnabled(true);
     TransferProgress->setValue(0);

@@ -91,6 +91,10 @@ private:
     void endTransfer();
 
     void closeHandles();
+    // Hands the connection to the worker thread to be closed there.
+    void dropConnection();
+    // Closes the handles and empties the window, ready for a new Internet handle.
+    void closeSession();
     void removeRootNode();
     QTreeWidgetItem* node(const QString& key) const;
     QTreeWidgetItem* selectedNode() const;
@@ -140,7 +144,6 @@ private:
     // Nodes by key (their tree path).
     QHash<QString, QTreeWidgetItem*> nodes_;
     QElapsedTimer transferClock_;
-    QString transferWhat_;
     ftp::FtpWorker worker_;
 };
 

@@ -43,6 +43,15 @@ void PingSession::stop() {
         lines_.add(statisticsLines(addressText(destination_), statistics_));
 }
 
+EchoRequest PingSession::nextRequest() const {
+    EchoRequest request;
+    request.destination = destination_;
+    request.data = data_;
+    request.ttl = ttl_;
+    request.timeoutMs = timeoutMs_;
+    return request;
+}
+
 void PingSession::sendNextPing() {
     if (!echo_)
         return;
@@ -51,13 +60,8 @@ void PingSession::sendNextPing() {
         finish();
         return;
     }
-    EchoRequest request;
-    request.destination = destination_;
-    request.data = data_;
-    request.ttl = ttl_;
-    request.timeoutMs = timeoutMs_;
     ++statistics_.sent;
-    echo_->send(request, [this](const EchoReply& reply) { onPingReply(reply); });
+    echo_->send(nextRequest(), [this](const EchoReply& reply) { onPingReply(reply); });
 }
 
 void PingSession::onPingReply(const EchoReply& reply) {
@@ -86,13 +90,8 @@ void PingSession::sendProbes() {
 }
 
 void PingSession::sendProbe() {
-    EchoRequest request;
-    request.destination = destination_;
-    request.data = data_;
-    request.ttl = ttl_;
-    request.timeoutMs = timeoutMs_;
     ++probesSent_;
-    echo_->send(request,
+    echo_->send(nextRequest(),
                 [this, round = round_](const EchoReply& reply) { onProbeReply(round, reply); });
 }
 

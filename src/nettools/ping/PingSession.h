@@ -50,6 +50,8 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // The echo request for the destination, data and TTL in use.
+    EchoRequest nextRequest() const;
     void sendNextPing();
     void onPingReply(const EchoReply& reply);
     void sendProbes();

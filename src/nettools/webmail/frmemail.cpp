@@ -66,7 +66,7 @@ void frmemail::UserControl11_Click() {
         services().dialogs->message(
             this,
             QStringLiteral("Вход в почтовый ящик на домене «%1» не поддерживается.").arg(domain),
-            QStringLiteral("Velmora"), DialogButtons::Ok, DialogIcon::Information);
+            config::MessageTitle, DialogButtons::Ok, DialogIcon::Information);
         return;
     }
     signInAddress_ = *address;
