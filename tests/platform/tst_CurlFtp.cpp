@@ -149,15 +149,7 @@ private Q_SLOTS:
         QVERIFY2(ProftpdServer::startPair(mlsd_, listOnly_, fill, &why), qPrintable(why));
     }
 
-    void listsTheLoginDirectory_data() {
-        QTest::addColumn<bool>("listOnly");
-        QTest::addColumn<bool>("anonymous");
-        QTest::addColumn<bool>("passive");
-        QTest::newRow("MLSD, user, passive") << false << false << true;
-        QTest::newRow("MLSD, anonymous, active") << false << true << false;
-        QTest::newRow("LIST, user, active") << true << false << false;
-        QTest::newRow("LIST, anonymous, passive") << true << true << true;
-    }
+    void listsTheLoginDirectory_data() { ProftpdServer::addLoginCases(); }
     void listsTheLoginDirectory() {
         QFETCH(bool, listOnly);
         QFETCH(bool, anonymous);

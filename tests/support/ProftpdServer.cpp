@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 #include <csignal>
 #include <unistd.h>
@@ -248,6 +249,16 @@ void ProftpdServer::killSessions() {
         if (fields.size() > 1 && fields[1].toLongLong() == server)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
+}
+
+void ProftpdServer::addLoginCases() {
+    QTest::addColumn<bool>("listOnly");
+    QTest::addColumn<bool>("anonymous");
+    QTest::addColumn<bool>("passive");
+    QTest::newRow("MLSD, user, passive") << false << false << true;
+    QTest::newRow("MLSD, anonymous, active") << false << true << false;
+    QTest::newRow("LIST, user, active") << true << false << false;
+    QTest::newRow("LIST, anonymous, passive") << true << true << true;
 }
 
 bool ProftpdServer::startPair(std::unique_ptr<ProftpdServer>& mlsd,

@@ -32,6 +32,9 @@ public:
     static QString unavailableReason();
 
     bool start(QString* why);
+    // The logins every FTP test tries on both servers, as a test's data table: the columns
+    // listOnly, anonymous and passive, a row for each listing path, login kind and mode.
+    static void addLoginCases();
     // The two servers the FTP tests use: one listing with MLSD and one refusing it (so the
     // client falls back to LIST), both started and given the same files. False with the reason.
     static bool startPair(std::unique_ptr<ProftpdServer>& mlsd,

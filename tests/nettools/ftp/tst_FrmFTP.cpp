@@ -80,15 +80,7 @@ private Q_SLOTS:
     }
 
     // Folders "closed", files "leaf", texts the server's name and the path below it.
-    void connectingShowsTheLoginDirectory_data() {
-        QTest::addColumn<bool>("listOnly");
-        QTest::addColumn<bool>("anonymous");
-        QTest::addColumn<bool>("passive");
-        QTest::newRow("MLSD, user, passive") << false << false << true;
-        QTest::newRow("MLSD, anonymous, active") << false << true << false;
-        QTest::newRow("LIST, anonymous, passive") << true << true << true;
-        QTest::newRow("LIST, user, active") << true << false << false;
-    }
+    void connectingShowsTheLoginDirectory_data() { ProftpdServer::addLoginCases(); }
     void connectingShowsTheLoginDirectory() {
         QFETCH(bool, listOnly);
         QFETCH(bool, anonymous);
