@@ -1,14 +1,16 @@
-// The WHOIS window against Debian's whois(1), in the same run, on one loopback server of
-// recorded answers that runs in a thread of its own:
+// The WHOIS window against a bare QTcpSocket client in the same process (its fair twin: whole
+// whois(1) processes pay a process start each, so they are shown for information only), on one
+// loopback server of recorded answers that runs in a thread of its own:
 //
 //  1. 1,000 queries: through the window (a click on "Кто это?" until the answer is shown
-//     whole) against 1,000 runs of `whois -h 127.0.0.1 -p PORT QUERY` (output to /dev/null,
-//     the cheapest place whois can write to). Goal: window / whois at most 1.1. The time of
-//     1,000 starts of /bin/true is given beside it: the part of whois' figure that is process
-//     start-up.
-//  2. A 10 MB answer: shown by the window as it arrives, piece by piece, against setting the
-//     same text at once in the same box. Goal: at most 2x. The longest the event loop went
-//     without turning during the query is given too (a frozen window would show there).
+//     whole) against the same queries on a bare QTcpSocket whose answer is read and dropped,
+//     and against 1,000 runs of `whois -h 127.0.0.1 -p PORT QUERY` with the time of 1,000
+//     starts of /bin/true beside it (the part of whois' figure that is process start-up).
+//  2. A 5 MB answer that is one line without a line end, against the same text in 80-column
+//     lines, both shown by the window as they arrive. Goal: the single line in at most 2x the
+//     time. The longest the event loop went without turning during each is given too (a
+//     frozen window would show there).
+#include "app/Services.h"
 #include "app/WindowRegistry.h"
 #include "nettools/NettoolsWindows.h"
 #include "nettools/whois/frmWhoIs.h"
@@ -42,7 +44,7 @@ using test::LoopbackWhoisServer;
 namespace {
 
 constexpr int Queries = 1000;
-constexpr qsizetype LargeAnswerBytes = 10 * 1024 * 1024;
+constexpr qsizetype LargeAnswerBytes = 5 * 1024 * 1024;
 
 [[noreturn]] void fail(const char* why) {
     std::fprintf(stderr, "bench_whois: %s\n", why);
@@ -133,16 +135,17 @@ double query(const Controls& w, double* longestTurnMs = nullptr) {
     return elapsed;
 }
 
-QByteArray largeAnswer() {
-    QByteArray answer;
-    answer.reserve(LargeAnswerBytes + 200);
-    for (int line = 0; answer.size() < LargeAnswerBytes; ++line)
-        answer +=
-            (line % 4 == 0 ? QStringLiteral("descr:          Узел связи №%1, Москва\r\n")
-                           : QStringLiteral("remarks:        line %1 of a very long answer\r\n"))
-                .arg(line)
-                .toUtf8();
-    return answer;
+// Five megabytes of text: one line, or the same characters in lines of 80.
+QByteArray largeAnswer(bool oneLine) {
+    const QByteArray unit = QStringLiteral("descr: Узел связи, Москва; ").toUtf8();
+    const QByteArray text = unit.repeated(LargeAnswerBytes / unit.size());
+    if (oneLine)
+        return text;
+    const QString characters = QString::fromUtf8(text);
+    QByteArray lines;
+    for (qsizetype at = 0; at < characters.size(); at += 80)
+        lines += characters.mid(at, 80).toUtf8() + "\r\n";
+    return lines;
 }
 
 } // namespace
@@ -170,13 +173,15 @@ int main(int argc, char** argv) {
     auto* server = new LoopbackWhoisServer;
     server->moveToThread(&serverThread);
     const QByteArray small = LoopbackWhoisServer::recorded(QStringLiteral("ripe.lf.txt"));
-    const QByteArray large = largeAnswer();
+    const QByteArray line = largeAnswer(true);
+    const QByteArray lines = largeAnswer(false);
     bool listening = false;
     QMetaObject::invokeMethod(
         server,
         [&] {
             server->answer("193.0.6.139", small);
-            server->answer("large.example", large);
+            server->answer("line.example", line);
+            server->answer("lines.example", lines);
             listening = server->start();
         },
         Qt::BlockingQueuedConnection);
@@ -188,7 +193,7 @@ int main(int argc, char** argv) {
     test::FakeBrowserWindow::registerAsMainWindow();
     registerNettoolsWindows(registry());
     auto* window = registry().show<frmWhoIs>();
-    window->setRemotePort(server->port());
+    services().whois.port = server->port();
     window->findChild<QComboBox*>(QStringLiteral("Cmbnic"))
         ->setEditText(QStringLiteral("127.0.0.1"));
     auto* queryBox = window->findChild<QLineEdit*>(QStringLiteral("TxtMachine"));
@@ -225,30 +230,31 @@ int main(int argc, char** argv) {
                 trueMs * 1000 / Queries);
     std::printf("  bare QTcpSocket, no window      %9.1f ms  %7.1f us/query\n", socketMs,
                 socketMs * 1000 / Queries);
-    std::printf("  ratio window / whois: %.3f (goal <= 1.1)\n", windowMs / whoisMs);
+    std::printf("  ratio window / bare QTcpSocket: %.3f\n", windowMs / socketMs);
 
-    // 2. Ten megabytes.
-    queryBox->setText(QStringLiteral("large.example"));
-    double longestTurn = 0;
-    const double appendMs = query(w, &longestTurn);
-    QString expected = QString::fromUtf8(large);
-    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (w.box->toPlainText() != expected)
-        fail("the window did not show the large answer whole");
-    w.box->clear();
-    QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    w.box->setPlainText(expected);
-    w.box->moveCursor(QTextCursor::End);
-    QCoreApplication::processEvents();
-    const double setMs = double(clock.nsecsElapsed()) / 1e6;
-    std::printf("A %lld-byte answer (%lld lines):\n", static_cast<long long>(large.size()),
-                static_cast<long long>(expected.count(u'\n')));
-    std::printf("  shown as it arrives (click to end)  %8.1f ms, longest event-loop turn %.1f ms\n",
-                appendMs, longestTurn);
-    std::printf("  set at once (setPlainText)          %8.1f ms\n", setMs);
-    std::printf("  ratio appended / set at once: %.2f (goal <= 2)\n", appendMs / setMs);
+    // 2. Five megabytes in one line and in lines of 80.
+    const auto large = [&](const char* name, const QByteArray& answer, double* longestTurn) {
+        queryBox->setText(QString::fromLatin1(name));
+        const double ms = query(w, longestTurn);
+        QString text = w.box->toPlainText();
+        text.remove(u'\n');
+        QString expected = QString::fromUtf8(answer);
+        expected.remove(QStringLiteral("\r\n"));
+        if (text != expected)
+            fail("the window did not show the large answer whole");
+        return ms;
+    };
+    double lineTurn = 0;
+    double linesTurn = 0;
+    const double lineMs = large("line.example", line, &lineTurn);
+    const double linesMs = large("lines.example", lines, &linesTurn);
+    std::printf("A %lld-byte answer, shown as it arrives (click to end):\n",
+                static_cast<long long>(line.size()));
+    std::printf("  one line without a line end  %8.1f ms, longest event-loop turn %.1f ms\n",
+                lineMs, lineTurn);
+    std::printf("  the same text in 80 columns  %8.1f ms, longest event-loop turn %.1f ms\n",
+                linesMs, linesTurn);
+    std::printf("  ratio one line / 80 columns: %.2f (goal <= 2)\n", lineMs / linesMs);
 
     registry().destroyAll();
     QMetaObject::invokeMethod(server, &QObject::deleteLater);

@@ -2,8 +2,9 @@
 # Velmora's ICMP echo against iputils ping and traceroute, in the same run (as root).
 #
 #  1. The round-trip time of 500 echoes to 127.0.0.1 and to ::1, 2 ms apart, against
-#     `ping` and `ping -6`: the medians of the two programs (goal: they differ by at most
-#     0.05 ms).
+#     `ping` and `ping -6`: the medians of the two programs, their ratio and their difference
+#     (goal: they differ by at most 5 us). Both take the reply's time from the kernel's
+#     receive time stamp.
 #  2. The trace of a route of network namespaces (client -> r1 -> r2 -> dest) against
 #     `traceroute -I -q 1`: the median wall time of 20 runs of each (goal: ratio at most 1.2).
 #     Both are whole processes, start-up included. bench_icmp also reports the trace's own
@@ -41,8 +42,9 @@ rtt() { # rtt ADDRESS -4|-6: our median against that of iputils ping
     theirs=$(median < "$work/iputils.rtt")
     echo "velmora median: $ours ms ($(wc -l < "$work/velmora.rtt") replies)"
     echo "iputils median: $theirs ms ($(wc -l < "$work/iputils.rtt") replies)"
-    awk -v a="$ours" -v b="$theirs" 'BEGIN { d = a - b; if (d < 0) d = -d;
-        printf "difference: %.3f ms (goal <= 0.05): %s\n", d, d <= 0.05 ? "met" : "NOT met" }'
+    awk -v a="$ours" -v b="$theirs" 'BEGIN { d = (a - b) * 1000; if (d < 0) d = -d;
+        printf "ratio velmora / iputils: %.2f\n", (b > 0 ? a / b : 0);
+        printf "difference: %.1f us (goal <= 5): %s\n", d, d <= 5.0005 ? "met" : "NOT met" }'
 }
 echo "== round-trip time, 500 echoes to 127.0.0.1"
 rtt 127.0.0.1 -4

@@ -106,5 +106,13 @@ inline const QStringList WhoisServers = {
 inline const QString WhoisDefaultQuery = QStringLiteral("example.com");
 // The WHOIS protocol's port.
 inline constexpr quint16 WhoisPort = 43;
+// Servers that answer in KOI8-R: the .su and .ru registry and the old .ru servers. Their answers
+// that are not valid UTF-8 are read as KOI8-R, those of every other server as Windows-1251.
+inline const QStringList WhoisKoi8rServers = {
+    QStringLiteral("whois.tcinet.ru"),
+    QStringLiteral("whois.ripn.net"),
+    QStringLiteral("whois.ripn.ru"),
+    QStringLiteral("whois.nic.ru"),
+};
 
 } // namespace velmora::config

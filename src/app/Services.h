@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Config.h"
 #include "app/SettingsStore.h"
 #include "platform/Dialogs.h"
 #include "platform/FtpSession.h"
@@ -8,6 +9,8 @@
 #include "platform/WebView.h"
 
 #include <QDate>
+#include <QHash>
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,6 +35,12 @@ struct Services {
     std::shared_ptr<Launcher> launcher;
     // FTP sessions (the FTP client).
     std::shared_ptr<FtpService> ftp;
+    // Where the WHOIS window reaches its servers; tests and benchmarks point it at servers of
+    // their own: another port than 43, and addresses for server names that need no resolver.
+    struct WhoisRoute {
+        quint16 port = config::WhoisPort;
+        QHash<QString, QHostAddress> hosts;
+    } whois;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

@@ -98,6 +98,22 @@ QHostAddress addressOf(const sockaddr_storage& from) {
     return {};
 }
 
+// The interface index an IPv6 address's scope names (by name or number), 0 for an address
+// without a scope; nothing when the scope names no interface of this host.
+std::optional<uint> scopeInterface(const QHostAddress& address) {
+    const QString scope = address.scopeId();
+    if (scope.isEmpty())
+        return 0U;
+    bool numeric = false;
+    const uint number = scope.toUInt(&numeric);
+    const int index =
+        numeric ? (QNetworkInterface::interfaceFromIndex(int(number)).isValid() ? int(number) : 0)
+                : QNetworkInterface::interfaceIndexFromName(scope);
+    if (index <= 0)
+        return std::nullopt;
+    return uint(index);
+}
+
 // Where a request goes: the address with its interface when it is link-local.
 std::optional<sockaddr_storage> socketAddress(const QHostAddress& address, bool v6) {
     sockaddr_storage to{};
@@ -113,13 +129,10 @@ std::optional<sockaddr_storage> socketAddress(const QHostAddress& address, bool 
         v6address.sin6_family = AF_INET6;
         const Q_IPV6ADDR bytes = address.toIPv6Address();
         std::memcpy(v6address.sin6_addr.s6_addr, bytes.c, sizeof bytes.c);
-        const QString scope = address.scopeId();
-        if (!scope.isEmpty()) {
-            bool numeric = false;
-            const uint index = scope.toUInt(&numeric);
-            v6address.sin6_scope_id =
-                numeric ? index : uint(QNetworkInterface::interfaceIndexFromName(scope));
-        }
+        const std::optional<uint> scope = scopeInterface(address);
+        if (!scope)
+            return std::nullopt;
+        v6address.sin6_scope_id = *scope;
         std::memcpy(&to, &v6address, sizeof v6address);
         return to;
     }
@@ -191,11 +204,19 @@ public:
         const int ttl = request.ttl;
         const std::optional<sockaddr_storage> to = socketAddress(request.destination, v6_);
         const socklen_t toSize = v6_ ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-        const timespec sentAt = now();
+        timespec sentAt{};
         const auto trySend = [&] {
-            return (v6_ ? ::setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl)
-                        : ::setsockopt(fd_.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl)) == 0 &&
-                   ::sendto(fd_.get(), packet.constData(), size_t(packet.size()), 0,
+            if (ttl != ttl_) {
+                if ((v6_ ? ::setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl,
+                                        sizeof ttl)
+                         : ::setsockopt(fd_.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl)) != 0)
+                    return false;
+                ttl_ = ttl;
+            }
+            // The round trip starts at the send itself: the reply's end is the kernel's time
+            // stamp of its arrival.
+            sentAt = now();
+            return ::sendto(fd_.get(), packet.constData(), size_t(packet.size()), 0,
                             reinterpret_cast<const sockaddr*>(&*to), toSize) >= 0;
         };
         bool sent = to && trySend();
@@ -487,6 +508,8 @@ private:
     bool v6_;
     quint16 id_;
     quint16 sequence_ = 0;
+    // The TTL the socket sends with now (-1: the system's default).
+    int ttl_ = -1;
     std::map<quint16, Pending> pending_;
     QSocketNotifier notifier_;
     QTimer timeout_;
@@ -556,6 +579,16 @@ quint32 statusForIcmp6Error(int type, int code) {
     }
 }
 
+LinuxIcmpService::LinuxIcmpService()
+    : stampKeeper_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    // The kernel stamps arriving packets only while some socket asks for it, and it starts
+    // doing so a moment after the first one asks: a socket that asks from the start keeps the
+    // stamps of every handle's first replies.
+    const int on = 1;
+    if (stampKeeper_.valid())
+        ::setsockopt(stampKeeper_.get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+}
+
 void LinuxIcmpService::resolve(const QString& host, QObject* context,
                                std::function<void(const HostLookup&)> done) {
     // A numeric address needs no resolver (which would look up its name in the DNS).
@@ -567,7 +600,10 @@ void LinuxIcmpService::resolve(const QString& host, QObject* context,
     else if (host.contains(u':') && QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol)
         numeric = QHostAddress(host);
     if (numeric) {
-        const HostLookup lookup{true, *numeric, 0};
+        // A scope that names no interface of this host is no address, as the resolver has it.
+        const HostLookup lookup = scopeInterface(*numeric)
+                                      ? HostLookup{true, *numeric, 0}
+                                      : HostLookup{false, {}, resolvererror::HostNotFound};
         QTimer::singleShot(0, context, [done = std::move(done), lookup] { done(lookup); });
         return;
     }

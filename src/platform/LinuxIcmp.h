@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
 #include "platform/IcmpEcho.h"
 
 namespace velmora {
@@ -10,10 +11,15 @@ namespace velmora {
 // loop; names are resolved by the system resolver off the calling thread.
 class LinuxIcmpService final : public IcmpService {
 public:
+    LinuxIcmpService();
+
     void resolve(const QString& host, QObject* context,
                  std::function<void(const HostLookup&)> done) override;
     std::unique_ptr<IcmpEcho> open(QAbstractSocket::NetworkLayerProtocol family,
                                    QString* why) override;
+
+private:
+    FileDescriptor stampKeeper_;
 };
 
 // The status number for an ICMP error message of the given type and code.

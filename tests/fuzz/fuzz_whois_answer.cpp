@@ -1,6 +1,8 @@
 // The WHOIS answer decoder: however an answer is cut into pieces, the text shown is the same,
 // and it is the answer read as UTF-8 when the bytes are valid UTF-8, as Windows-1251
-// otherwise, with one line end per line and never more characters than bytes.
+// otherwise, with one line end per line and never more characters than bytes. The answer box
+// fed with the same pieces (and their replacements) shows that text with its long lines
+// broken: the same as the whole text broken at once, no line longer than MaxShownLine.
 #include "nettools/whois/WhoisText.h"
 
 #include <QByteArray>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 
 using velmora::whois::AnswerDecoder;
+using velmora::whois::MaxShownLine;
+using velmora::whois::ShownLines;
 
 namespace {
 
@@ -67,14 +71,23 @@ QString expected(const QByteArray& bytes) {
     return lineEnds(cp1251.decode(bytes));
 }
 
-QString decodePieces(const QByteArray& bytes, qsizetype first, qsizetype second) {
+QString decodePieces(const QByteArray& bytes, qsizetype first, qsizetype second,
+                     QString* box = nullptr) {
     AnswerDecoder decoder;
     QString text;
-    const auto apply = [&text](const AnswerDecoder::Text& part) {
+    ShownLines lines;
+    const auto apply = [&](const AnswerDecoder::Text& part) {
         if (part.keep < 0 || part.keep > text.size())
             std::abort();
         text.truncate(part.keep);
         text += part.text;
+        if (box == nullptr)
+            return;
+        if (part.keep < lines.length()) {
+            box->truncate(lines.cut(part.keep));
+            lines.setColumn(box->size() - (box->lastIndexOf(u'\n') + 1));
+        }
+        *box += lines.append(part.text);
     };
     apply(decoder.decode(QByteArrayView(bytes).first(first)));
     apply(decoder.decode(QByteArrayView(bytes).sliced(first, second - first)));
@@ -98,8 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::swap(first, second);
 
     const QString whole = decodePieces(bytes, bytes.size(), bytes.size());
-    if (decodePieces(bytes, first, second) != whole)
+    QString box;
+    if (decodePieces(bytes, first, second, &box) != whole)
         std::abort();
+    ShownLines atOnce;
+    if (box != atOnce.append(whole))
+        std::abort();
+    for (const QStringView line : QStringView(box).tokenize(u'\n'))
+        if (line.size() > MaxShownLine)
+            std::abort();
     if (whole != expected(bytes))
         std::abort();
     if (whole.size() > bytes.size() || whole.contains(u'\r'))

@@ -1,11 +1,18 @@
+#include "platform/FileDescriptor.h"
 #include "platform/LinuxIcmp.h"
 #include "support/Warnings.h"
 
 #include <QFile>
+#include <QNetworkInterface>
+#include <QThread>
 #include <QtTest>
+#include <cstring>
+#include <ctime>
 #include <linux/icmp.h>
 #include <netinet/icmp6.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
 
 using namespace velmora;
 
@@ -28,12 +35,55 @@ bool ipv6Loopback() {
     return setting.open(QIODevice::ReadOnly) && setting.readAll().trimmed() == "0";
 }
 
+// Whether the kernel stamps packets as they arrive now (it starts a moment after the first
+// socket asks): a datagram to ourselves, read well after it came, carries its arrival time.
+bool kernelStampsArrivals() {
+    const FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (!fd.valid() || ::setsockopt(fd.get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0 ||
+        ::bind(fd.get(), generic, size) != 0 || ::getsockname(fd.get(), generic, &size) != 0 ||
+        ::sendto(fd.get(), "x", 1, 0, generic, size) != 1)
+        return false;
+    constexpr qint64 HeldNs = 5'000'000;
+    QThread::usleep(HeldNs / 1000);
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) unsigned char control[128];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(fd.get(), &message, 0) != 1)
+        return false;
+    timespec read{};
+    clock_gettime(CLOCK_REALTIME, &read);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec arrival{};
+        std::memcpy(&arrival, CMSG_DATA(c), sizeof arrival);
+        const qint64 ns = (qint64(read.tv_sec) - arrival.tv_sec) * 1'000'000'000 +
+                          (qint64(read.tv_nsec) - arrival.tv_nsec);
+        return ns >= HeldNs / 2;
+    }
+    return false;
+}
+
 } // namespace
 
 class LinuxIcmpTest : public QObject {
     Q_OBJECT
 
 private:
+    // One service for the whole run, as the program has.
+    std::unique_ptr<LinuxIcmpService> service_;
+
     // A handle for the loopback address of the test row's family; nullptr (with the reason
     // given to QSKIP by the caller) when there is none.
     std::unique_ptr<IcmpEcho> openOrSkip(const QHostAddress& to, QString* skip) {
@@ -42,7 +92,7 @@ private:
             return nullptr;
         }
         QString why;
-        auto echo = LinuxIcmpService().open(to.protocol(), &why);
+        auto echo = service_->open(to.protocol(), &why);
         if (!echo)
             *skip = QStringLiteral("needs root, CAP_NET_RAW or a ping_group_range that admits "
                                    "this user: ") +
@@ -57,6 +107,7 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { service_ = std::make_unique<LinuxIcmpService>(); }
     void init() { velmora::test::failOnUnexpectedWarnings(); }
 
     void echoesLoopback_data() { families(); }
@@ -79,6 +130,25 @@ private Q_SLOTS:
             QVERIFY(got->roundTripUs >= 0 && got->roundTripUs < 1000000);
             QCOMPARE(qint64(got->roundTripMs), got->roundTripUs / 1000);
         }
+    }
+
+    // A reply's time ends when it reaches the host, not when the event loop comes to read it.
+    void roundTripLeavesOutTheEventLoopsDelay_data() { families(); }
+    void roundTripLeavesOutTheEventLoopsDelay() {
+        QFETCH(QHostAddress, to);
+        QString skip;
+        auto echo = openOrSkip(to, &skip);
+        if (!echo)
+            QSKIP(qPrintable(skip));
+        QTRY_VERIFY_WITH_TIMEOUT(kernelStampsArrivals(), 5000);
+        std::optional<EchoReply> got;
+        echo->send(loopbackRequest(to, 56), [&](const EchoReply& reply) { got = reply; });
+        // The event loop is held up long after the reply has come back over loopback.
+        constexpr qint64 HeldUs = 300'000;
+        QThread::usleep(HeldUs);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 3000);
+        QVERIFY(got->replied);
+        QVERIFY2(got->roundTripUs < HeldUs / 2, qPrintable(QString::number(got->roundTripUs)));
     }
 
     // Requests that wait together are each answered once, by their own reply.
@@ -148,6 +218,19 @@ private Q_SLOTS:
                                         << QHostAddress(QStringLiteral("2001:db8::7")) << 0;
         QTest::newRow("empty") << QString() << false << QHostAddress()
                                << resolvererror::HostNotFound;
+        QTest::newRow("IPv6 scope by name") << QStringLiteral("fe80::1%lo") << true
+                                            << QHostAddress(QStringLiteral("fe80::1%lo")) << 0;
+        const int lo = QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo"));
+        QTest::newRow("IPv6 scope by number")
+            << QStringLiteral("fe80::1%%1").arg(lo) << true
+            << QHostAddress(QStringLiteral("fe80::1%%1").arg(lo)) << 0;
+        // A scope that names no interface is refused, not dropped.
+        QTest::newRow("IPv6 scope of no interface")
+            << QStringLiteral("fe80::1%nosuch") << false << QHostAddress()
+            << resolvererror::HostNotFound;
+        QTest::newRow("IPv6 scope of no interface number")
+            << QStringLiteral("fe80::1%999999") << false << QHostAddress()
+            << resolvererror::HostNotFound;
     }
 
     void resolves() {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <sys/socket.h>
 
 namespace velmora::test {
 
@@ -57,8 +58,20 @@ void LoopbackWhoisServer::serve(QTcpSocket* socket, int index) {
 void LoopbackWhoisServer::sendPieces(QTcpSocket* socket, const Answer& answer, qsizetype next) {
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
+    if (answer.endless) {
+        // A piece more whenever the last one has left, so that the buffer stays small.
+        auto more = [this, socket, answer, next = qsizetype(0)]() mutable {
+            if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            sent += socket->write(answer.pieces[next]);
+            next = (next + 1) % answer.pieces.size();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        return;
+    }
     if (next < answer.pieces.size()) {
-        socket->write(answer.pieces[next]);
+        sent += socket->write(answer.pieces[next]);
         socket->flush();
         if (next + 1 < answer.pieces.size() && answer.pauseMs > 0) {
             QTimer::singleShot(answer.pauseMs, socket, [this, socket, answer, next] {
@@ -72,6 +85,19 @@ void LoopbackWhoisServer::sendPieces(QTcpSocket* socket, const Answer& answer, q
     if (answer.keepOpen)
         return;
     socket->setProperty("closing", true);
+    if (answer.reset) {
+        // Once the answer has left: a zero linger time turns the close into a reset.
+        const auto resetNow = [socket] {
+            if (socket->bytesToWrite() > 0)
+                return;
+            const linger now{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            socket->abort();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, resetNow);
+        resetNow();
+        return;
+    }
     socket->disconnectFromHost();
 }
 

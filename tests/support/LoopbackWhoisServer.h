@@ -21,6 +21,10 @@ public:
         int pauseMs = 0;
         // Keeps the connection open after the answer, until the client closes it.
         bool keepOpen = false;
+        // Sends the pieces again and again, as fast as the client takes them, until it closes.
+        bool endless = false;
+        // Ends the connection by a reset (RST) instead of a close.
+        bool reset = false;
     };
 
     explicit LoopbackWhoisServer(QObject* parent = nullptr);
@@ -41,6 +45,8 @@ public:
     int connections = 0;
     // Connections the client closed before the server did.
     int closedByClient = 0;
+    // Bytes written to all connections.
+    qint64 sent = 0;
 
     // A recorded answer from tests/data/whois.
     static QByteArray recorded(const QString& name);

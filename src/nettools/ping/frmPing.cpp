@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/Services.h"
 #include "app/Twips.h"
+#include "app/WrappingButton.h"
 #include "nettools/ping/PingRules.h"
 #include "nettools/ping/PingSession.h"
 
@@ -47,9 +48,11 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, int 
     return label;
 }
 
+// A button whose caption takes a smaller font (or a second line) when its place is too narrow
+// for it at the window's font.
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                     int width, int height) {
-    return control<QPushButton>(parent, name, left, top, width, height, caption);
+    return control<WrappingButton>(parent, name, left, top, width, height, caption);
 }
 
 } // namespace

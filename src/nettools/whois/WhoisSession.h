@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/Services.h"
 #include "nettools/whois/WhoisText.h"
+#include "platform/FileDescriptor.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
+#include <utility>
 
 namespace velmora::whois {
 
@@ -14,16 +19,19 @@ namespace velmora::whois {
 inline constexpr std::chrono::milliseconds ConnectTimeout{15'000};
 
 // One WHOIS query at a time over TCP, driven by the socket's signals: connects, sends the
-// query line, passes the answer on as text while it arrives, and when the answer names a
-// registrar's server, asks that server once more. The text it gives is the whole output of
-// the query, starting from an empty box.
+// query line, passes the answer on as text while it arrives, and when the answer names another
+// server (IANA a registry, a registry its registrar), asks that server too, up to MaxServers
+// servers and never one twice. The text it gives is the whole output of the query, starting
+// from an empty box; it keeps at most MaxAnswerBytes of the answers.
 class WhoisSession final : public QObject {
     Q_OBJECT
 public:
     explicit WhoisSession(QObject* parent = nullptr);
+    ~WhoisSession() override;
 
-    // Closes the connection in use, if any, then asks server:port about query.
-    void start(const QString& server, quint16 port, const QString& query);
+    // Closes the connection in use, if any, then asks server about query, on route's port
+    // (and route's address for a name it holds).
+    void start(const QString& server, const QString& query, const Services::WhoisRoute& route);
     // Closes the connection and ends the query without another word.
     void stop();
 
@@ -44,15 +52,20 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void connectTo(const QString& server, quint16 port);
+    void ask(const QString& server, quint16 port);
+    void resolved(const QList<QHostAddress>& addresses);
+    void connectNext();
     void onConnected();
     void onReadyRead();
     void onDisconnected();
     void onError(QAbstractSocket::SocketError error);
     void onTimeout();
+    void followReferral();
     void unreachable();
+    void failed();
     void show(const AnswerDecoder::Text& text);
     void write(const QString& text);
+    void closeSocket();
     void end();
 
     QTcpSocket* tcpWhois;
@@ -60,15 +73,25 @@ private:
     std::chrono::milliseconds connectTimeout_ = ConnectTimeout;
 
     QString query_;
-    // The server in use, and the port of the first query.
+    Services::WhoisRoute route_;
+    // The server in use and its port; the addresses of it not tried yet.
     QString server_;
     quint16 serverPort_ = 0;
-    quint16 port_ = 0;
+    QList<QHostAddress> addresses_;
+    // The servers asked for this query, by name and by the address connected to.
+    int asked_ = 0;
+    QList<std::pair<QString, quint16>> askedNames_;
+    QList<std::pair<QHostAddress, quint16>> askedAddresses_;
     bool busy_ = false;
     // Counts the stops, so that a step queued for a query that has ended is dropped.
     quint64 generation_ = 0;
     bool connected_ = false;
-    bool followed_ = false;
+    // The line "--- server ---" of the referral in use is out.
+    bool announced_ = false;
+    // A second handle on the connection, to tell a reset from the server's close after Qt
+    // has let the socket go.
+    FileDescriptor watch_;
+    qsizetype received_ = 0;
     AnswerDecoder decoder_;
     // The output of the query so far, and where the answer of the server in use begins in it.
     QString output_;

@@ -1,5 +1,7 @@
 #include "nettools/whois/WhoisText.h"
 
+#include "app/Config.h"
+
 #include <algorithm>
 #include <array>
 
@@ -17,16 +19,27 @@ QString receiveErrorLine() {
     return QStringLiteral("Erreur !!!!!\n");
 }
 
-QString referralSeparator(QStringView answerSoFar, const QString& server) {
-    QString separator;
-    if (!answerSoFar.isEmpty() && !answerSoFar.endsWith(u'\n'))
-        separator += u'\n';
-    return separator + QStringLiteral("\n--- %1 ---\n").arg(server);
+QString truncatedLine() {
+    return QStringLiteral("--- ответ обрезан: больше 16 МБ ---\n");
 }
 
-AnswerDecoder::AnswerDecoder()
+QString lineBreakAfter(QStringView textSoFar) {
+    return textSoFar.isEmpty() || textSoFar.endsWith(u'\n') ? QString() : QStringLiteral("\n");
+}
+
+QByteArray fallbackEncoding(const QString& server) {
+    return config::WhoisKoi8rServers.contains(server, Qt::CaseInsensitive)
+               ? QByteArrayLiteral("KOI8-R")
+               : QByteArrayLiteral("windows-1251");
+}
+
+QString referralSeparator(QStringView answerSoFar, const QString& server) {
+    return lineBreakAfter(answerSoFar) + QStringLiteral("\n--- %1 ---\n").arg(server);
+}
+
+AnswerDecoder::AnswerDecoder(const QByteArray& fallback)
     : utf8_(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
-    , cp1251_("windows-1251") {}
+    , fallback_(fallback.constData()) {}
 
 QString AnswerDecoder::lineEnds(QStringView text) {
     if (!pendingCr_ && !text.contains(u'\r'))
@@ -59,8 +72,8 @@ AnswerDecoder::Text AnswerDecoder::fallBack(QByteArrayView last) {
     utf8Mode_ = false;
     sinceNonAscii_.append(last);
     pendingCr_ = pendingCrBeforeNonAscii_;
-    const QString decoded =
-        cp1251_.isValid() ? cp1251_.decode(sinceNonAscii_) : QString::fromLatin1(sinceNonAscii_);
+    const QString decoded = fallback_.isValid() ? fallback_.decode(sinceNonAscii_)
+                                                : QString::fromLatin1(sinceNonAscii_);
     sinceNonAscii_ = QByteArray();
     return give(lengthBeforeNonAscii_, decoded);
 }
@@ -68,7 +81,7 @@ AnswerDecoder::Text AnswerDecoder::fallBack(QByteArrayView last) {
 AnswerDecoder::Text AnswerDecoder::decode(QByteArrayView piece) {
     if (!utf8Mode_)
         return give(length_,
-                    cp1251_.isValid() ? cp1251_.decode(piece) : QString::fromLatin1(piece));
+                    fallback_.isValid() ? fallback_.decode(piece) : QString::fromLatin1(piece));
 
     const bool nonAscii =
         std::any_of(piece.begin(), piece.end(), [](char b) { return (b & 0x80) != 0; });
@@ -96,6 +109,53 @@ AnswerDecoder::Text AnswerDecoder::finish() {
         ++length_;
     }
     return result;
+}
+
+QString ShownLines::append(QStringView text) {
+    QString out;
+    out.reserve(text.size() + text.size() / MaxShownLine + 1);
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        while (end - from > MaxShownLine - column_) {
+            qsizetype take = MaxShownLine - column_;
+            // A character of two UTF-16 units stays whole.
+            if (take > 0 && text[from + take - 1].isHighSurrogate())
+                --take;
+            out += text.mid(from, take);
+            from += take;
+            breaks_.push_back(length_ + from);
+            out += u'\n';
+            column_ = 0;
+        }
+        out += text.mid(from, end - from);
+        column_ += end - from;
+        from = end;
+        if (end < text.size()) {
+            out += u'\n';
+            column_ = 0;
+            ++from;
+        }
+    }
+    length_ += text.size();
+    return out;
+}
+
+qsizetype ShownLines::cut(qsizetype at) {
+    at = std::clamp<qsizetype>(at, 0, length_);
+    const auto first = std::lower_bound(breaks_.begin(), breaks_.end(), at);
+    const qsizetype shown = at + (first - breaks_.begin());
+    breaks_.erase(first, breaks_.end());
+    length_ = at;
+    return shown;
+}
+
+void ShownLines::clear() {
+    breaks_.clear();
+    length_ = 0;
+    column_ = 0;
 }
 
 bool endsInsideUtf8Sequence(QByteArrayView bytes) {

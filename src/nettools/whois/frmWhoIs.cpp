@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/MainWindow.h"
+#include "app/Services.h"
 #include "app/Twips.h"
 #include "nettools/whois/WhoisSession.h"
 
@@ -55,8 +56,7 @@ frmWhoIs::frmWhoIs()
     , cmdQuit(control<QPushButton>(this, QStringLiteral("cmdQuit"), 5160, 480, 1455, 375,
                                    QStringLiteral("Выход")))
     , TxtWhois(control<QPlainTextEdit>(this, QStringLiteral("TxtWhois"), 0, 960, 6615, 3975))
-    , session_(new whois::WhoisSession(this))
-    , remotePort_(config::WhoisPort) {
+    , session_(new whois::WhoisSession(this)) {
     setWindowTitle(QStringLiteral("WhoIs Сервер"));
     twips::resize(this, 6600, 4920);
 
@@ -124,8 +124,9 @@ void frmWhoIs::CmdWhoIs_Click() {
     // one is shown as it arrives.
     TxtWhois->setUpdatesEnabled(false);
     TxtWhois->clear();
+    shown_.clear();
     drawAnswerBox_.start();
-    session_->start(Cmbnic->currentText(), remotePort_, TxtMachine->text());
+    session_->start(Cmbnic->currentText(), TxtMachine->text(), services().whois);
 }
 
 void frmWhoIs::cmdQuit_Click() {
@@ -183,9 +184,13 @@ bool frmWhoIs::eventFilter(QObject* watched, QEvent* event) {
 void frmWhoIs::showOutput(qsizetype keep, const QString& text) {
     QTextCursor cursor(TxtWhois->document());
     cursor.movePosition(QTextCursor::End);
-    if (keep < cursor.position())
-        cursor.setPosition(static_cast<int>(keep), QTextCursor::KeepAnchor);
-    cursor.insertText(text);
+    if (keep < shown_.length()) {
+        cursor.setPosition(static_cast<int>(shown_.cut(keep)), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        shown_.setColumn(cursor.positionInBlock());
+    }
+    // Long lines are broken, so that no piece lays out a line that keeps growing.
+    cursor.insertText(shown_.append(text));
 }
 
 void frmWhoIs::redrawAnswerBox() {

@@ -2,6 +2,7 @@
 
 #include "app/RandomGradient.h"
 #include "app/Window.h"
+#include "nettools/whois/WhoisText.h"
 
 #include <QTimer>
 #include <chrono>
@@ -29,8 +30,6 @@ public:
     // True from a query's start until its last text is shown.
     bool busy() const;
 
-    // The port of the servers asked: 43 unless a test or a benchmark points elsewhere.
-    void setRemotePort(quint16 port) { remotePort_ = port; }
     void setConnectTimeout(std::chrono::milliseconds timeout);
 
     // The lines of the gradient on the background now.
@@ -68,7 +67,7 @@ private:
 
     QTimer drawAnswerBox_;
     bool waiting_ = false;
-    quint16 remotePort_;
+    whois::ShownLines shown_;
     funcs::GradientDraws draws_;
     bool hasGradient_ = false;
     funcs::GradientLines gradient_;

@@ -26,6 +26,24 @@ QByteArray cp1251(const QString& text) {
     return encoder.encode(text);
 }
 
+// A box fed as the window feeds it: pieces appended, and text from a position on replaced.
+struct Box {
+    ShownLines lines;
+    QString text;
+
+    void append(QStringView piece) { text += lines.append(piece); }
+    void replaceFrom(qsizetype at, QStringView piece) {
+        text.truncate(lines.cut(at));
+        lines.setColumn(text.size() - (text.lastIndexOf(u'\n') + 1));
+        append(piece);
+    }
+};
+
+QString brokenAtOnce(QStringView text) {
+    ShownLines lines;
+    return lines.append(text);
+}
+
 } // namespace
 
 class WhoisTextTest : public QObject {
@@ -83,6 +101,41 @@ private Q_SLOTS:
         const AnswerDecoder::Text third = decoder.decode(QByteArray("\xF1\r\n"));
         QCOMPARE(third.keep, second.text.size());
         QCOMPARE(third.text, QStringLiteral("с\n"));
+    }
+
+    void longLinesBrokenForDisplay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString full(MaxShownLine, u'a');
+        QTest::newRow("short lines unchanged")
+            << QStringLiteral("a\nbc\n\nd") << QStringLiteral("a\nbc\n\nd");
+        QTest::newRow("a line that just fits") << full + u'\n' << full + u'\n';
+        QTest::newRow("one more character") << full + u'b' << full + u'\n' + u'b';
+        QTest::newRow("three lines' worth")
+            << full + full + full << full + u'\n' + full + u'\n' + full;
+        // A character of two UTF-16 units at the end of a display line goes to the next.
+        const QString emoji = QStringLiteral("😀");
+        QTest::newRow("surrogate pair kept whole")
+            << full.left(MaxShownLine - 1) + emoji + u'c'
+            << full.left(MaxShownLine - 1) + u'\n' + emoji + u'c';
+    }
+
+    // However the text arrives and is replaced, the box shows it broken as if it came at once.
+    void longLinesBrokenForDisplay() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(brokenAtOnce(text), shown);
+        for (qsizetype cut = 0; cut <= text.size(); cut += 997) {
+            Box box;
+            box.append(QStringView(text).left(cut));
+            box.append(QStringView(text).mid(cut));
+            QCOMPARE(box.text, shown);
+            // Replaced from the cut on (what the window does when the answer is decoded again).
+            Box replaced;
+            replaced.append(QString(text.size(), u'z'));
+            replaced.replaceFrom(cut, QStringView(text).mid(cut));
+            QCOMPARE(replaced.text, brokenAtOnce(QString(cut, u'z') + text.mid(cut)));
+        }
     }
 
     void referralFound_data() {

@@ -1,5 +1,6 @@
 #include "app/Config.h"
 #include "app/MainWindow.h"
+#include "app/Services.h"
 #include "app/WindowRegistry.h"
 #include "nettools/NettoolsWindows.h"
 #include "nettools/whois/frmWhoIs.h"
@@ -15,7 +16,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QtTest>
+#include <array>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,6 +79,29 @@ private:
     quint16 port_ = 0;
 };
 
+// Counts the ticks of a short timer that come while the window is receiving an answer (busy,
+// with some of it shown): a window frozen by an answer gets none until the answer has ended.
+class Heartbeat {
+public:
+    Heartbeat(const frmWhoIs* window, const QPlainTextEdit* box) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, window, box] {
+            if (window->busy() && box->document()->characterCount() > 1)
+                ++duringAnswer;
+        });
+        timer_.start();
+    }
+    int duringAnswer = 0;
+
+private:
+    QTimer timer_;
+};
+
+// The answer the box shows of `bytes` cut at the cap, and the line that says so.
+QString cutAnswer(const QByteArray& bytes) {
+    return shown(bytes.left(whois::MaxAnswerBytes)) + u'\n' + whois::truncatedLine();
+}
+
 } // namespace
 
 class WhoisWindowTest : public QObject {
@@ -91,6 +117,7 @@ private:
     QString answerBox() { return child<QPlainTextEdit>("TxtWhois")->toPlainText(); }
     void setServer(const QString& text) { child<QComboBox>("Cmbnic")->setEditText(text); }
     void setQuery(const QString& text) { child<QLineEdit>("TxtMachine")->setText(text); }
+    static void setPort(quint16 port) { services().whois.port = port; }
     // Asks and waits for the query's end.
     bool ask(int timeoutMs = 5000) {
         QSignalSpy finished(window_.data(), &frmWhoIs::queryFinished);
@@ -99,7 +126,7 @@ private:
     }
     void askServer(const LoopbackWhoisServer& server) {
         setServer(QStringLiteral("127.0.0.1"));
-        window_->setRemotePort(server.port());
+        setPort(server.port());
         QVERIFY(ask());
     }
     static quint16 closedPort() {
@@ -154,24 +181,46 @@ private Q_SLOTS:
     void answerShownLineByLine_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("server");
         const QByteArray utf8 =
             LoopbackWhoisServer::recorded(QStringLiteral("example.ru.utf8.txt"));
+        const QString loopback = QStringLiteral("127.0.0.1");
         QTest::newRow("LF") << QStringLiteral("ripe.lf.txt")
-                            << shown(LoopbackWhoisServer::recorded(QStringLiteral("ripe.lf.txt")));
+                            << shown(LoopbackWhoisServer::recorded(QStringLiteral("ripe.lf.txt")))
+                            << loopback;
         QTest::newRow("CR LF") << QStringLiteral("example.com.registrar.txt")
                                << shown(LoopbackWhoisServer::recorded(
-                                      QStringLiteral("example.com.registrar.txt")));
-        QTest::newRow("UTF-8") << QStringLiteral("example.ru.utf8.txt") << shown(utf8);
-        QTest::newRow("Windows-1251") << QStringLiteral("example.ru.cp1251.txt") << shown(utf8);
+                                      QStringLiteral("example.com.registrar.txt")))
+                               << loopback;
+        QTest::newRow("UTF-8") << QStringLiteral("example.ru.utf8.txt") << shown(utf8) << loopback;
+        QTest::newRow("Windows-1251")
+            << QStringLiteral("example.ru.cp1251.txt") << shown(utf8) << loopback;
+        const QString su =
+            shown(LoopbackWhoisServer::recorded(QStringLiteral("example.su.utf8.txt")));
+        QTest::newRow("KOI8-R from the .su registry")
+            << QStringLiteral("example.su.koi8r.txt") << su << QStringLiteral("whois.tcinet.ru");
+        QTest::newRow("UTF-8 from the .su registry")
+            << QStringLiteral("example.su.utf8.txt") << su << QStringLiteral("WHOIS.TCINET.RU");
+        QStringDecoder cp1251("windows-1251");
+        QTest::newRow("KOI8-R bytes from another server")
+            << QStringLiteral("example.su.koi8r.txt")
+            << shown(QString(cp1251.decode(LoopbackWhoisServer::recorded(
+                                 QStringLiteral("example.su.koi8r.txt"))))
+                         .toUtf8())
+            << QStringLiteral("whois.ripe.net");
     }
 
     void answerShownLineByLine() {
         QFETCH(QString, fixture);
         QFETCH(QString, expected);
-        LoopbackWhoisServer server;
-        QVERIFY(server.start());
-        server.fallback = {{LoopbackWhoisServer::recorded(fixture)}};
-        askServer(server);
+        QFETCH(QString, server);
+        LoopbackWhoisServer loopback;
+        QVERIFY(loopback.start());
+        loopback.fallback = {{LoopbackWhoisServer::recorded(fixture)}};
+        services().whois.hosts.insert(server.toLower(), QHostAddress(QHostAddress::LocalHost));
+        setServer(server);
+        setPort(loopback.port());
+        QVERIFY(ask());
         QCOMPARE(answerBox(), expected);
         QVERIFY(!answerBox().contains(u'\r'));
         // The server's close scrolls to the end.
@@ -189,7 +238,7 @@ private Q_SLOTS:
         server.fallback = {
             {answer.left(letter), answer.mid(letter, lineEnd - letter), answer.mid(lineEnd)}, 100};
         setServer(QStringLiteral("127.0.0.1"));
-        window_->setRemotePort(server.port());
+        setPort(server.port());
         QSignalSpy finished(window_.data(), &frmWhoIs::queryFinished);
         child<QPushButton>("CmdWhoIs")->click();
         // A slow answer is drawn while it arrives.
@@ -210,11 +259,76 @@ private Q_SLOTS:
         QCOMPARE(answerBox(), QStringLiteral("Р”РѕРјРµРЅ\nx: ру\n"));
     }
 
+    void longLineShownWithoutFreezing() {
+        // Five megabytes without a line end, in pieces that cut its characters.
+        const QByteArray unit = QStringLiteral("Пример😀 ").toUtf8();
+        const QByteArray line = unit.repeated(5 * 1024 * 1024 / unit.size());
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        constexpr qsizetype Piece = 256 * 1024 + 1;
+        for (qsizetype at = 0; at < line.size(); at += Piece)
+            server.fallback.pieces.append(line.mid(at, Piece));
+        server.fallback.pauseMs = 5;
+        Heartbeat beat(window_, child<QPlainTextEdit>("TxtWhois"));
+        setServer(QStringLiteral("127.0.0.1"));
+        setPort(server.port());
+        QVERIFY(ask(120'000));
+        QVERIFY2(beat.duringAnswer >= 3, qPrintable(QString::number(beat.duringAnswer)));
+        // Shown whole, broken into lines of at most MaxShownLine characters.
+        const QString text = answerBox();
+        QCOMPARE(QString(text).remove(u'\n'), QString::fromUtf8(line));
+        const QList<QStringView> lines = QStringView(text).split(u'\n');
+        QVERIFY(std::all_of(lines.begin(), lines.end(),
+                            [](QStringView l) { return l.size() <= whois::MaxShownLine; }));
+    }
+
+    void endlessAnswerIsCutAt16MB() {
+        QByteArray piece;
+        for (int i = 0; piece.size() < 60'000; ++i)
+            piece += "remarks:        line " + QByteArray::number(i) + " of an endless answer\r\n";
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        server.fallback = {{piece}, 0, false, true};
+        Heartbeat beat(window_, child<QPlainTextEdit>("TxtWhois"));
+        setServer(QStringLiteral("127.0.0.1"));
+        setPort(server.port());
+        QVERIFY(ask(120'000));
+        QVERIFY2(beat.duringAnswer >= 3, qPrintable(QString::number(beat.duringAnswer)));
+        QCOMPARE(answerBox(), cutAnswer(piece.repeated(whois::MaxAnswerBytes / piece.size() + 1)));
+        QTRY_COMPARE(server.closedByClient, 1);
+        QVERIFY(!window_->busy());
+    }
+
+    void resetAfterTheFirstBytesAddsTheErrorLine() {
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        server.fallback = {{QByteArrayLiteral("domain: EXAMPLE.COM\r\nregistrar: Exam")}};
+        server.fallback.reset = true;
+        askServer(server);
+        QCOMPARE(answerBox(),
+                 QStringLiteral("domain: EXAMPLE.COM\nregistrar: Exam\nErreur !!!!!\n"));
+    }
+
+    void closingTheWindowDuringAnEndlessAnswerEndsIt() {
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        server.fallback = {{QByteArray(8192, 'y') + "\r\n"}, 0, false, true};
+        setServer(QStringLiteral("127.0.0.1"));
+        setPort(server.port());
+        mainWindow()->hide();
+        child<QPushButton>("CmdWhoIs")->click();
+        QTRY_VERIFY(child<QPlainTextEdit>("TxtWhois")->document()->characterCount() > 100'000);
+        window_->close();
+        QTRY_VERIFY(!window_);
+        QVERIFY(findMainWindow()->isVisible());
+        QTRY_COMPARE(server.closedByClient, 1);
+    }
+
     void unreachableServerGivesItsLine() {
         const quint16 port = closedPort();
         QVERIFY(port != 0);
         setServer(QStringLiteral("127.0.0.1"));
-        window_->setRemotePort(port);
+        setPort(port);
         QVERIFY(ask());
         QCOMPARE(answerBox(), QStringLiteral(" 127.0.0.1 non disponible !\n"));
         QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
@@ -224,7 +338,7 @@ private Q_SLOTS:
         SilentPort silent;
         QVERIFY(silent.port() != 0);
         setServer(QStringLiteral("127.0.0.1"));
-        window_->setRemotePort(silent.port());
+        setPort(silent.port());
         window_->setConnectTimeout(std::chrono::milliseconds(300));
         QElapsedTimer clock;
         clock.start();
@@ -237,7 +351,7 @@ private Q_SLOTS:
         SilentPort silent;
         QVERIFY(silent.port() != 0);
         setServer(QStringLiteral("127.0.0.1"));
-        window_->setRemotePort(silent.port());
+        setPort(silent.port());
         child<QPushButton>("CmdWhoIs")->click();
         QVERIFY(window_->busy());
         mainWindow()->hide();
@@ -255,7 +369,7 @@ private Q_SLOTS:
         servers->clear();
         servers->addItems({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
         setServer(QString());
-        window_->setRemotePort(server.port());
+        setPort(server.port());
         QVERIFY(ask());
         QCOMPARE(servers->currentText(), QStringLiteral("127.0.0.1"));
         QCOMPARE(answerBox(), QStringLiteral("found\n"));
@@ -268,7 +382,7 @@ private Q_SLOTS:
             "first", LoopbackWhoisServer::Answer{{QByteArrayLiteral("first answer\r\n")}, 0, true});
         server.answer("second", QByteArrayLiteral("second answer\r\n"));
         setServer(QStringLiteral("127.0.0.1"));
-        window_->setRemotePort(server.port());
+        setPort(server.port());
         setQuery(QStringLiteral("first"));
         child<QPushButton>("CmdWhoIs")->click();
         QTRY_COMPARE(answerBox(), QStringLiteral("first answer\n"));
@@ -302,6 +416,53 @@ private Q_SLOTS:
         QCOMPARE(answerBox(), shown(thin) + QStringLiteral("\n--- 127.0.0.1 ---\n") + shown(full));
         QCOMPARE(registry.connections, 1);
         QCOMPARE(registrar.received, QList<QByteArray>{QByteArrayLiteral("example.com\r\n")});
+    }
+
+    void referralsFollowedUpToThreeServers() {
+        // IANA refers to the registry, the registry to the registrar, the registrar further.
+        std::array<LoopbackWhoisServer, 4> chain;
+        for (LoopbackWhoisServer& server : chain)
+            QVERIFY(server.start());
+        const auto at = [&](int i) { return ":" + QByteArray::number(chain[i].port()); };
+        chain[0].fallback = {{"domain: EXAMPLE\r\nrefer: whois.registry.example" + at(1) + "\r\n"}};
+        chain[1].fallback = {{"Registrar WHOIS Server: whois.registrar.example" + at(2) + "\r\n"}};
+        chain[2].fallback = {{"Registrant: Example\nwhois: whois.further.example" + at(3) + "\n"}};
+        chain[3].fallback = {{QByteArrayLiteral("never asked\r\n")}};
+        for (const char* name :
+             {"whois.registry.example", "whois.registrar.example", "whois.further.example"})
+            services().whois.hosts.insert(QLatin1String(name),
+                                          QHostAddress(QHostAddress::LocalHost));
+        setQuery(QStringLiteral("example.com"));
+        askServer(chain[0]);
+        QCOMPARE(answerBox(), shown(chain[0].fallback.pieces[0]) +
+                                  QStringLiteral("\n--- whois.registry.example ---\n") +
+                                  shown(chain[1].fallback.pieces[0]) +
+                                  QStringLiteral("\n--- whois.registrar.example ---\n") +
+                                  shown(chain[2].fallback.pieces[0]));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(chain[i].received, QList<QByteArray>{QByteArrayLiteral("example.com\r\n")});
+        QCOMPARE(chain[3].connections, 0);
+    }
+
+    // A referral to the server already asked, under another name, is not followed.
+    void referralLoopIsNotFollowed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the system resolver's name") << QStringLiteral("localhost");
+        QTest::newRow("a name of the same address") << QStringLiteral("whois.alias.example");
+    }
+
+    void referralLoopIsNotFollowed() {
+        QFETCH(QString, name);
+        services().whois.hosts.insert(QStringLiteral("whois.alias.example"),
+                                      QHostAddress(QHostAddress::LocalHost));
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        const QByteArray answer =
+            "refer: " + name.toLatin1() + ':' + QByteArray::number(server.port()) + "\r\n";
+        server.fallback = {{answer}};
+        askServer(server);
+        QCOMPARE(answerBox(), shown(answer));
+        QCOMPARE(server.connections, 1);
     }
 
     void unreachableRegistrarGivesItsLine() {
