@@ -1,6 +1,5 @@
 #include "pagetools/SourceColouring.h"
 
-#include <QByteArray>
 #include <algorithm>
 
 namespace velmora::pagetools {
@@ -83,14 +82,18 @@ QList<ColourRange> sourceColourRanges(QStringView text) {
     return ranges;
 }
 
-QList<ColourRun> colourRuns(qsizetype textLength, const QList<ColourRange>& ranges) {
-    // The pass of each character, later ranges painted over earlier ones.
+QByteArray colourPasses(qsizetype textLength, const QList<ColourRange>& ranges) {
     QByteArray passes(textLength, '\0');
     for (const ColourRange& range : ranges) {
         const qsizetype start = qBound<qsizetype>(0, range.start, textLength);
         const qsizetype end = qBound<qsizetype>(start, range.start + range.length, textLength);
         std::fill(passes.begin() + start, passes.begin() + end, char(passOf(range.colour)));
     }
+    return passes;
+}
+
+QList<ColourRun> colourRuns(qsizetype textLength, const QList<ColourRange>& ranges) {
+    const QByteArray passes = colourPasses(textLength, ranges);
     QList<ColourRun> runs;
     qsizetype start = 0;
     for (qsizetype i = 1; i <= textLength; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QRgb>
 #include <QString>
@@ -31,6 +32,10 @@ QString boxText(const QString& markup);
 // starts there. An opening text without a closing one colours to the end and ends its pass.
 // Searches are exact and case-sensitive.
 QList<ColourRange> sourceColourRanges(QStringView text);
+
+// The pass of every character of the text, a later pass over an earlier one: 0 for the box's
+// default colour, 1 to 3 for the passes in their order.
+QByteArray colourPasses(qsizetype textLength, const QList<ColourRange>& ranges);
 
 // A piece of the text in one colour; pass 0 is the box's default colour, 1 to 3 the passes.
 struct ColourRun {
