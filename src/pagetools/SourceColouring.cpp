@@ -92,17 +92,4 @@ QByteArray colourPasses(qsizetype textLength, const QList<ColourRange>& ranges) 
     return passes;
 }
 
-QList<ColourRun> colourRuns(qsizetype textLength, const QList<ColourRange>& ranges) {
-    const QByteArray passes = colourPasses(textLength, ranges);
-    QList<ColourRun> runs;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= textLength; ++i) {
-        if (i == textLength || passes[i] != passes[start]) {
-            runs.append({start, i - start, int(passes[start])});
-            start = i;
-        }
-    }
-    return runs;
-}
-
 } // namespace velmora::pagetools

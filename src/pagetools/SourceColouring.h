@@ -37,15 +37,4 @@ QList<ColourRange> sourceColourRanges(QStringView text);
 // default colour, 1 to 3 for the passes in their order.
 QByteArray colourPasses(qsizetype textLength, const QList<ColourRange>& ranges);
 
-// A piece of the text in one colour; pass 0 is the box's default colour, 1 to 3 the passes.
-struct ColourRun {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    int pass = 0;
-};
-
-// The text cut into runs of one colour each, a later pass over an earlier one; the runs cover
-// the whole text in order.
-QList<ColourRun> colourRuns(qsizetype textLength, const QList<ColourRange>& ranges);
-
 } // namespace velmora::pagetools

@@ -175,11 +175,8 @@ private Q_SLOTS:
             {25, 3, BraceColour}, {0, 17, ScriptColour},
         };
         QCOMPARE(sourceColourRanges(text), expected);
-        const QList<ColourRun> runs = colourRuns(text.size(), expected);
-        QStringList shown;
-        for (const ColourRun& run : runs)
-            shown << QStringLiteral("%1+%2:%3").arg(run.start).arg(run.length).arg(run.pass);
-        QCOMPARE(shown, (QStringList{u"0+17:3"_s, u"17+8:1"_s, u"25+3:2"_s}));
+        QCOMPARE(colourPasses(text.size(), expected),
+                 QByteArray(17, '\3') + QByteArray(8, '\1') + QByteArray(3, '\2'));
     }
 
     void opensAtItsPlaceInsideTheScreen() {
