@@ -22,7 +22,7 @@ inline constexpr QRgb TagColour = qRgb(255, 0, 0);
 inline constexpr QRgb BraceColour = qRgb(0, 255, 255);
 inline constexpr QRgb ScriptColour = qRgb(0, 255, 0);
 
-// The text as the rich text box holds it: every line end (CR LF, CR, LF, a paragraph
+// The text as the source window's box holds it: every line end (CR LF, CR, LF, a paragraph
 // separator) is one line feed, so positions in it are the box's own character positions.
 QString boxText(const QString& markup);
 
