@@ -11,6 +11,7 @@
 #include "history/JournalFile.h"
 #include "history/frmLib.h"
 #include "shell/AddressSuggestions.h"
+#include "shell/FirstStart.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
 #include "support/TestEnvironment.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -239,30 +241,72 @@ void openingTable(const std::vector<qsizetype>& sizes) {
         }
 }
 
-// Typing into the address box of the browser window over a large journal: the time each key
-// takes on the user-interface thread, and the time from the last key until the suggestions
-// are on screen.
-void suggestionsTable(const std::vector<qsizetype>& sizes) {
-    std::printf("\nSuggestions in the address box (journal in UTF-8; UI: the key's handling on the "
-                "user-interface thread)\n\n");
-    std::printf("| lines | typed | UI ms a key, mean | UI ms a key, most | suggestions shown "
-                "after the last key ms | rows |\n");
-    std::printf("|---:|---|---:|---:|---:|---:|\n");
+// Typing into the address box of the browser window over a large journal, as a user does it:
+// a click into the box and the text typed at once (the journal is read when the box takes the
+// focus), and the same text typed again while the box keeps the focus. For each: the time each
+// key takes on the user-interface thread, and the time from the last key until the list is
+// painted on screen (or, when nothing matches, until the search has answered).
+struct Typing {
+    double keyMean = 0, keyMost = 0, seen = 0;
+    int rows = 0;
+};
+
+// Types the text into the box key by key and waits until its suggestions are seen.
+std::optional<Typing> typeAndSee(QComboBox* box, const QString& typed) {
+    auto* suggestions = box->findChild<AddressSuggestions*>();
+    QListWidget* popup = suggestions->popup();
+    QSignalSpy shown(suggestions, &AddressSuggestions::shown);
+    PaintWatch painted({popup->viewport()});
+    std::vector<double> keys;
+    QElapsedTimer timer;
+    for (const QChar c : typed) {
+        timer.start();
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(box, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        keys.push_back(milliseconds(timer));
+    }
+    timer.start();
+    // An answer to a text the box no longer holds is dropped unseen: the first one is the
+    // answer to the whole text.
+    if (shown.isEmpty() && !shown.wait(60'000))
+        return std::nullopt;
+    if (popup->isVisible() && !painted.wait())
+        return std::nullopt;
+    Typing result;
+    result.seen = milliseconds(timer);
+    for (const double key : keys)
+        result.keyMean += key / double(keys.size());
+    result.keyMost = *std::max_element(keys.begin(), keys.end());
+    result.rows = popup->isVisible() ? popup->count() : 0;
+    return result;
+}
+
+bool suggestionsTable(const std::vector<qsizetype>& sizes) {
+    std::printf("\nSuggestions in the address box (journal in UTF-8; key: the key's handling on "
+                "the user-interface thread; seen: from the last key until the list is painted)\n"
+                "a) clicked into the box and typed at once; b) typed again in the box\n\n");
+    std::printf("| lines | typed | a) key ms, mean | a) key ms, most | a) seen ms | b) seen ms "
+                "| rows |\n");
+    std::printf("|---:|---|---:|---:|---:|---:|---:|\n");
     for (const qsizetype lines : sizes) {
         if (lines < 100'000)
             continue;
         test::TestEnvironment env;
+        // The user answered the About window on the first start; it would take the focus.
+        FirstStart(env.settings()).recordAnswer();
         writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
         registerShellWindows(registry());
         BrowserWindow* main = mainWindow();
         main->show();
         main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main))
-            std::abort();
+        if (!QTest::qWaitForWindowActive(main)) {
+            std::fprintf(stderr, "bench_journal: the browser window never became active\n");
+            return false;
+        }
         auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
-        box->setFocus();
-        auto* suggestions = box->findChild<AddressSuggestions*>();
-        auto* popup = box->findChild<QListWidget*>(QStringLiteral("AddressSuggestions"));
+        QWidget* elsewhere = main->webView();
         const QString cases[] = {
             QStringLiteral("w"),           // no prefix match: every line is looked at
             QStringLiteral("site49"),      // prefix matches among the newest lines
@@ -272,33 +316,34 @@ void suggestionsTable(const std::vector<qsizetype>& sizes) {
             QStringLiteral("статья")       // beyond ASCII only: every line is decoded
         };
         for (const QString& typed : cases) {
+            // The user was elsewhere in the window and clicks into the box.
+            elsewhere->setFocus(Qt::MouseFocusReason);
             box->lineEdit()->clear();
-            QSignalSpy shown(suggestions, &AddressSuggestions::shown);
-            std::vector<double> keys;
-            QElapsedTimer timer;
-            for (const QChar c : typed) {
-                timer.start();
-                if (c.unicode() < 0x80)
-                    QTest::keyClicks(box, QString(c));
-                else
-                    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c),
-                                        Qt::NoModifier);
-                keys.push_back(milliseconds(timer));
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+            if (!box->hasFocus()) {
+                std::fprintf(stderr, "bench_journal: the address box did not take the focus\n");
+                return false;
             }
-            timer.start();
-            if (!shown.wait(60'000))
-                std::abort();
-            const double latency = milliseconds(timer);
-            double sum = 0;
-            for (const double key : keys)
-                sum += key;
-            std::printf("| %lld | %s | %.2f | %.2f | %.1f | %d |\n", static_cast<long long>(lines),
-                        qUtf8Printable(typed), sum / double(keys.size()),
-                        *std::max_element(keys.begin(), keys.end()), latency,
-                        popup->isVisible() ? popup->count() : 0);
+            const std::optional<Typing> first = typeAndSee(box, typed);
+            // The user selects the text and deletes it, which closes the list.
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            const std::optional<Typing> again =
+                first ? typeAndSee(box, typed) : std::optional<Typing>();
+            if (!again) {
+                std::fprintf(stderr,
+                             "bench_journal: no suggestions for \"%s\" over %lld lines within "
+                             "60 s\n",
+                             qUtf8Printable(typed), static_cast<long long>(lines));
+                return false;
+            }
+            std::printf("| %lld | %s | %.2f | %.2f | %.1f | %.1f | %d |\n",
+                        static_cast<long long>(lines), qUtf8Printable(typed), first->keyMean,
+                        first->keyMost, first->seen, again->seen, again->rows);
             std::fflush(stdout);
         }
     }
+    return true;
 }
 
 // One line per navigation: through the browser window's handler (address box and journal), the
@@ -363,7 +408,8 @@ void appendTable() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // On a display (Xvfb as well) the windows are real ones; without one, offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform's notes about raising windows are no part of the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -376,7 +422,8 @@ int main(int argc, char** argv) {
             sizes = {argument.mid(8).toLongLong()};
     if (!arguments.contains(QStringLiteral("--appends-only"))) {
         openingTable(sizes);
-        suggestionsTable(sizes);
+        if (!suggestionsTable(sizes))
+            return 1;
     }
     appendTable();
     return 0;

@@ -6,11 +6,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextBlock>
-#include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace velmora::pagetools {
 
@@ -39,6 +37,53 @@ QRect keepInside(const QRect& wanted, const QRect& visible) {
     return placed;
 }
 
+SourceBox::SourceBox(QWidget* parent)
+    : QPlainTextEdit(parent) {
+    formats_[1].setForeground(QColor(TagColour));
+    formats_[2].setForeground(QColor(BraceColour));
+    formats_[3].setForeground(QColor(ScriptColour));
+}
+
+void SourceBox::setSource(const QString& text, QByteArray passes) {
+    passes_ = std::move(passes);
+    setPlainText(text);
+}
+
+void SourceBox::paintEvent(QPaintEvent* event) {
+    colourLinesInView();
+    QPlainTextEdit::paintEvent(event);
+}
+
+void SourceBox::colourLinesInView() {
+    // A line is coloured once, the first time it is in view; the new text of setPlainText
+    // comes in lines not yet coloured.
+    constexpr int Coloured = 1;
+    const QPointF offset = contentOffset();
+    const qreal bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+            break;
+        if (block.userState() == Coloured)
+            continue;
+        block.setUserState(Coloured);
+        const qsizetype start = block.position();
+        const qsizetype length =
+            std::min<qsizetype>(block.length() - 1, passes_.size() - start); // no line end
+        QList<QTextLayout::FormatRange> lineFormats;
+        for (qsizetype i = 0; i < length;) {
+            const char pass = passes_[start + i];
+            qsizetype end = i + 1;
+            while (end < length && passes_[start + end] == pass)
+                ++end;
+            if (pass > 0 && pass < char(formats_.size()))
+                lineFormats.append({int(i), int(end - i), formats_[size_t(pass)]});
+            i = end;
+        }
+        if (!lineFormats.isEmpty())
+            block.layout()->setFormats(lineFormats);
+    }
+}
+
 Frmhtml::Frmhtml() {
     setWindowTitle(QStringLiteral("HTML code"));
     QRect place = twips::rect(StoredLeft, StoredTop, ClientWidth, ClientHeight);
@@ -48,12 +93,11 @@ Frmhtml::Frmhtml() {
 
     // The box fills the window at its first size and stays so.
     Text1 =
-        twips::control<QTextEdit>(this, QStringLiteral("Text1"), 0, 0, ClientWidth, ClientHeight);
-    Text1->setAcceptRichText(false);
+        twips::control<SourceBox>(this, QStringLiteral("Text1"), 0, 0, ClientWidth, ClientHeight);
     // A viewer: the colours belong to the text as the page gave it.
     Text1->setReadOnly(true);
     Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Text1->setLineWrapMode(QTextEdit::NoWrap);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Text1->setUndoRedoEnabled(false);
@@ -61,42 +105,9 @@ Frmhtml::Frmhtml() {
 
 void Frmhtml::showSource(const QString& markup) {
     const QString text = boxText(markup);
-    const QList<ColourRange> ranges = sourceColourRanges(text);
-    const QList<ColourRun> runs = colourRuns(text.size(), ranges);
-    Text1->setPlainText(text);
-
-    // The colours go to each line's layout, as a highlighter's do: colouring a document of
-    // megabytes character range by character range would take seconds, this takes as long
-    // as setting the text.
-    QTextCharFormat formats[4];
-    formats[1].setForeground(QColor(TagColour));
-    formats[2].setForeground(QColor(BraceColour));
-    formats[3].setForeground(QColor(ScriptColour));
-    QTextDocument* document = Text1->document();
-    // One edit: the box lays its text out again once, not after every line.
-    QTextCursor edit(document);
-    edit.beginEditBlock();
-    auto run = runs.cbegin();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const qsizetype start = block.position();
-        const qsizetype end = start + block.length() - 1; // without the line end
-        while (run != runs.cend() && run->start + run->length <= start)
-            ++run;
-        QList<QTextLayout::FormatRange> lineFormats;
-        for (auto piece = run; piece != runs.cend() && piece->start < end; ++piece) {
-            if (piece->pass == 0)
-                continue;
-            const qsizetype from = std::max(piece->start, start);
-            const qsizetype to = std::min(piece->start + piece->length, end);
-            lineFormats.append({int(from - start), int(to - from), formats[piece->pass]});
-        }
-        if (!lineFormats.isEmpty())
-            block.layout()->setFormats(lineFormats);
-    }
-    edit.endEditBlock();
-
+    Text1->setSource(text, colourPasses(text.size(), sourceColourRanges(text)));
     // The box opens at the start of the text. Leaving the selection on the last range
-    // coloured would scroll there, and laying out megabytes of text up to it freezes the window.
+    // coloured would scroll there before the user has seen the start.
     Text1->moveCursor(QTextCursor::Start);
 }
 

@@ -2,14 +2,37 @@
 
 #include "app/Window.h"
 
+#include <QByteArray>
+#include <QPlainTextEdit>
 #include <QRect>
-
-class QTextEdit;
+#include <QTextCharFormat>
+#include <array>
 
 namespace velmora::pagetools {
 
-// The HTML source window: one rich text box with the page's markup, tags, brace blocks and
-// script blocks coloured. It opens at its stored place, kept inside the screen's visible area.
+// A plain-text box that lays out and colours only the lines it shows, as they come into view:
+// a page of megabytes opens, scrolls and finds as fast as a box without colours.
+class SourceBox final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit SourceBox(QWidget* parent = nullptr);
+
+    // Replaces the text; `passes` gives the colour pass of every character of it (0 for the
+    // box's default colour, 1 to 3 for the passes of colourPasses()).
+    void setSource(const QString& text, QByteArray passes);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void colourLinesInView();
+
+    QByteArray passes_;
+    std::array<QTextCharFormat, 4> formats_;
+};
+
+// The HTML source window: one text box with the page's markup, tags, brace blocks and script
+// blocks coloured. It opens at its stored place, kept inside the screen's visible area.
 class Frmhtml final : public Window {
     Q_OBJECT
 public:
@@ -18,10 +41,10 @@ public:
     // Replaces the whole text by the markup and colours it; the caret is at the start.
     void showSource(const QString& markup);
 
-    QTextEdit* textBox() const { return Text1; }
+    QPlainTextEdit* textBox() const { return Text1; }
 
 private:
-    QTextEdit* Text1 = nullptr;
+    SourceBox* Text1 = nullptr;
 };
 
 // The window's rectangle moved (and, if it must, shrunk) so that it lies inside the visible

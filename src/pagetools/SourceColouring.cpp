@@ -1,6 +1,5 @@
 #include "pagetools/SourceColouring.h"
 
-#include <QByteArray>
 #include <algorithm>
 
 namespace velmora::pagetools {
@@ -83,23 +82,14 @@ QList<ColourRange> sourceColourRanges(QStringView text) {
     return ranges;
 }
 
-QList<ColourRun> colourRuns(qsizetype textLength, const QList<ColourRange>& ranges) {
-    // The pass of each character, later ranges painted over earlier ones.
+QByteArray colourPasses(qsizetype textLength, const QList<ColourRange>& ranges) {
     QByteArray passes(textLength, '\0');
     for (const ColourRange& range : ranges) {
         const qsizetype start = qBound<qsizetype>(0, range.start, textLength);
         const qsizetype end = qBound<qsizetype>(start, range.start + range.length, textLength);
         std::fill(passes.begin() + start, passes.begin() + end, char(passOf(range.colour)));
     }
-    QList<ColourRun> runs;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i <= textLength; ++i) {
-        if (i == textLength || passes[i] != passes[start]) {
-            runs.append({start, i - start, int(passes[start])});
-            start = i;
-        }
-    }
-    return runs;
+    return passes;
 }
 
 } // namespace velmora::pagetools

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QRgb>
 #include <QString>
@@ -21,7 +22,7 @@ inline constexpr QRgb TagColour = qRgb(255, 0, 0);
 inline constexpr QRgb BraceColour = qRgb(0, 255, 255);
 inline constexpr QRgb ScriptColour = qRgb(0, 255, 0);
 
-// The text as the rich text box holds it: every line end (CR LF, CR, LF, a paragraph
+// The text as the source window's box holds it: every line end (CR LF, CR, LF, a paragraph
 // separator) is one line feed, so positions in it are the box's own character positions.
 QString boxText(const QString& markup);
 
@@ -32,15 +33,8 @@ QString boxText(const QString& markup);
 // Searches are exact and case-sensitive.
 QList<ColourRange> sourceColourRanges(QStringView text);
 
-// A piece of the text in one colour; pass 0 is the box's default colour, 1 to 3 the passes.
-struct ColourRun {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    int pass = 0;
-};
-
-// The text cut into runs of one colour each, a later pass over an earlier one; the runs cover
-// the whole text in order.
-QList<ColourRun> colourRuns(qsizetype textLength, const QList<ColourRange>& ranges);
+// The pass of every character of the text, a later pass over an earlier one: 0 for the box's
+// default colour, 1 to 3 for the passes in their order.
+QByteArray colourPasses(qsizetype textLength, const QList<ColourRange>& ranges);
 
 } // namespace velmora::pagetools

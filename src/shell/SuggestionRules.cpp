@@ -1,7 +1,9 @@
 #include "shell/SuggestionRules.h"
 
 #include "history/JournalLines.h"
+#include "history/Windows1251.h"
 
+#include <optional>
 #include <string_view>
 
 namespace velmora {
@@ -78,6 +80,39 @@ bool containsLower(QByteArrayView text, QByteArrayView lowerNeedle) {
     return false;
 }
 
+// Every way a line can spell, in UTF-8 or in Windows-1251, a character that lowerCase() turns
+// into `lowered`; nothing when `lowered` is no character of its own (half of a surrogate pair).
+std::optional<QList<QByteArray>> spellings(QChar lowered) {
+    if (lowered.isSurrogate())
+        return std::nullopt;
+    QList<QByteArray> found;
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c) || lowerCase(char16_t(c)) != lowered.unicode())
+            continue;
+        found.append(QString(QChar(char16_t(c))).toUtf8());
+        for (int byte = 0x80; byte <= 0xFF; ++byte)
+            if (cp1251::toChar(static_cast<unsigned char>(byte)) == c)
+                found.append(QByteArray(1, char(byte)));
+    }
+    return found;
+}
+
+bool startsWithAny(QByteArrayView text, const QList<QByteArray>& heads) {
+    for (const QByteArray& head : heads)
+        if (text.startsWith(head))
+            return true;
+    return false;
+}
+
+// Whether the scheme of the line's bytes ends where that of its decoded text does: a
+// character beyond ASCII in the scheme's place could read as a letter once lowered.
+bool schemeEndsOnAscii(QByteArrayView line) {
+    qsizetype i = 0;
+    while (i < line.size() && i < 32 && isSchemeChar(unit(line, i), i == 0))
+        ++i;
+    return i == line.size() || i == 32 || static_cast<unsigned char>(line[i]) < 0x80;
+}
+
 } // namespace
 
 QString addressKey(QStringView address) {
@@ -102,6 +137,14 @@ SuggestionQuery::SuggestionQuery(const QString& typed)
             asciiRun_ = key.sliced(at, end - at);
         at = end + 1;
     }
+    const std::optional<QList<QByteArray>> keyHeads =
+        key_.isEmpty() ? QList<QByteArray>() : spellings(key_[0]);
+    const std::optional<QList<QByteArray>> lowerHeads = spellings(lower_[0]);
+    if (keyHeads && lowerHeads) {
+        prefixHeads_ = true;
+        keyHeads_ = *keyHeads;
+        lowerHeads_ = *lowerHeads;
+    }
 }
 
 SuggestionMatch SuggestionQuery::match(QStringView address) const {
@@ -119,12 +162,19 @@ SuggestionMatch SuggestionQuery::matchLowered(QStringView lowered) const {
     return SuggestionMatch::None;
 }
 
-SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder) const {
+SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder,
+                                       bool prefixOnly) const {
     if (isEmpty())
         return SuggestionMatch::None;
     // Typed text beyond ASCII is matched on the decoded line; it is never in an ASCII one.
     if (lowerBytes_.isEmpty()) {
         if (isAscii(line) || (!asciiRun_.isEmpty() && !containsLower(line, asciiRun_)))
+            return SuggestionMatch::None;
+        // Decoding every line is what such a search costs; when only a prefix match is of use,
+        // the first typed character rules out most lines on their bytes.
+        if (prefixOnly && prefixHeads_ && schemeEndsOnAscii(line) &&
+            !startsWithAny(line.sliced(keyStart(line)), keyHeads_) &&
+            !startsWithAny(line, lowerHeads_))
             return SuggestionMatch::None;
         decoder.decode(line, line_);
         for (QChar& c : line_)

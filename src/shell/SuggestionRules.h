@@ -26,8 +26,10 @@ public:
     bool isEmpty() const { return lower_.isEmpty(); }
     SuggestionMatch match(QStringView address) const;
     // The same for a journal line as its bytes (UTF-8 or Windows-1251): ASCII typed text is
-    // matched on the bytes, other typed text on the decoded line.
-    SuggestionMatch match(QByteArrayView line, LineDecoder& decoder) const;
+    // matched on the bytes, other typed text on the decoded line. With `prefixOnly` a
+    // substring match may read None: a line whose first bytes rule out a prefix match is then
+    // not decoded at all.
+    SuggestionMatch match(QByteArrayView line, LineDecoder& decoder, bool prefixOnly = false) const;
 
 private:
     // A match of a text already in lower case.
@@ -39,6 +41,12 @@ private:
     QByteArray keyBytes_;
     // For typed text beyond ASCII: its longest run of ASCII, which a matching line must hold.
     QByteArray asciiRun_;
+    // For typed text beyond ASCII: the bytes a line's key (and the line itself) can start with,
+    // in either encoding, when it starts with the first typed character; no filter without
+    // `prefixHeads_`.
+    bool prefixHeads_ = false;
+    QList<QByteArray> keyHeads_;
+    QList<QByteArray> lowerHeads_;
     mutable QString line_; // a decoded line, kept for the next one
 };
 
@@ -51,6 +59,8 @@ public:
 
     // Whether an address of this match could still be taken (before it is decoded).
     bool wants(SuggestionMatch match) const;
+    // Only prefix matches can still be taken: the substring matches are enough.
+    bool wantsOnlyPrefix() const { return !wants(SuggestionMatch::Substring); }
     void offer(const QString& address, SuggestionMatch match);
     // No later offer can change the result: the prefix matches fill it.
     bool isFull() const { return prefix_.size() >= limit_; }

@@ -100,7 +100,7 @@ void SuggestionSearch::search(quint64 number, const QString& typed) {
                 if ((++checked & 0xfff) == 0 && latest_->load() != number)
                     return;
                 const QByteArrayView line = read->line(i);
-                const SuggestionMatch match = query.match(line, decoder_);
+                const SuggestionMatch match = query.match(line, decoder_, list.wantsOnlyPrefix());
                 if (list.wants(match))
                     list.offer(decoder_.decode(line), match);
             }

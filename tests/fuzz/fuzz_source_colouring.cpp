@@ -59,12 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         from = end - 1;
     }
 
-    const QList<ColourRun> runs = colourRuns(text.size(), ranges);
-    qsizetype at = 0;
-    for (const ColourRun& run : runs) {
-        check(run.start == at && run.length > 0 && run.pass >= 0 && run.pass <= 3);
-        at += run.length;
-    }
-    check(at == text.size());
+    const QByteArray passes = colourPasses(text.size(), ranges);
+    check(passes.size() == text.size());
+    for (const char each : passes)
+        check(each >= 0 && each <= 3);
     return 0;
 }

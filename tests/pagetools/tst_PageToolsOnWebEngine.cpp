@@ -14,10 +14,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTextEdit>
 #include <QWebEngineDownloadRequest>
 
 using namespace velmora;
@@ -116,7 +116,7 @@ private Q_SLOTS:
         ShowPageSource();
         auto* window = registry().find<Frmhtml>();
         QVERIFY(window && window->isVisible());
-        QTextEdit* box = window->textBox();
+        QPlainTextEdit* box = window->textBox();
         QVERIFY(QTest::qWaitFor([box] { return !box->toPlainText().isEmpty(); }, 10000));
         QCOMPARE(
             box->toPlainText(),

@@ -5,9 +5,9 @@
 #include "support/Warnings.h"
 
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -56,6 +56,17 @@ QStringList colouredPieces(const QTextDocument* document) {
         start = end;
     }
     return pieces;
+}
+
+// Whether some pixel of the image is near the colour.
+bool drawnIn(const QImage& drawn, int r, int g, int b) {
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (qAbs(c.red() - r) < 60 && qAbs(c.green() - g) < 60 && qAbs(c.blue() - b) < 60)
+                return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -109,27 +120,50 @@ private Q_SLOTS:
         // Something of an earlier page is replaced whole.
         window->showSource(QStringLiteral("<old>{page}"));
         window->showSource(markup);
-        QTextEdit* box = window->textBox();
+        QPlainTextEdit* box = window->textBox();
         QCOMPARE(box->toPlainText(), boxText(markup));
         // The colours stay once the box has laid its text out and drawn it.
         box->document()->pageCount();
         const QImage drawn = box->viewport()->grab().toImage();
         QCOMPARE(colouredPieces(box->document()), pieces);
         // And they are what the box draws.
-        const auto drawnIn = [&drawn](int r, int g, int b) {
-            for (int y = 0; y < drawn.height(); ++y)
-                for (int x = 0; x < drawn.width(); ++x) {
-                    const QColor c = drawn.pixelColor(x, y);
-                    if (qAbs(c.red() - r) < 60 && qAbs(c.green() - g) < 60 &&
-                        qAbs(c.blue() - b) < 60)
-                        return true;
-                }
-            return false;
-        };
-        QCOMPARE(drawnIn(255, 0, 0), pieces.join(u' ').contains(u"red"_s));
-        QCOMPARE(drawnIn(0, 255, 0), pieces.join(u' ').contains(u"green"_s));
+        QCOMPARE(drawnIn(drawn, 255, 0, 0), pieces.join(u' ').contains(u"red"_s));
+        QCOMPARE(drawnIn(drawn, 0, 255, 0), pieces.join(u' ').contains(u"green"_s));
         QCOMPARE(box->textCursor().position(), 0);
         QVERIFY(!box->textCursor().hasSelection());
+    }
+
+    void linesComingIntoViewAreColoured() {
+        // Far more lines than the box shows; the script block is on the last one.
+        QString markup;
+        for (int i = 0; i < 2000; ++i)
+            markup += u"строка %1 {x}\n"_s.arg(i);
+        const qsizetype script = markup.size();
+        markup += u"<script>var a;</script>"_s;
+        test::TestEnvironment env;
+        auto* window = registry().show<Frmhtml>();
+        window->showSource(markup);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QPlainTextEdit* box = window->textBox();
+        const QString firstBrace = u"%1+3:cyan"_s.arg(markup.indexOf(u'{'));
+        QVERIFY(colouredPieces(box->document()).contains(firstBrace));
+        QVERIFY(!drawnIn(box->viewport()->grab().toImage(), 0, 255, 0));
+
+        // The keys of a text box reach the end; what comes into view is coloured as it is drawn.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(box->textCursor().position(), markup.size());
+        QVERIFY(drawnIn(box->viewport()->grab().toImage(), 0, 255, 0));
+        const QStringList pieces = colouredPieces(box->document());
+        QVERIFY(pieces.contains(u"%1+15:green"_s.arg(script)));
+        QVERIFY(pieces.contains(u"%1+3:cyan"_s.arg(markup.lastIndexOf(u'{'))));
+        QVERIFY(pieces.contains(firstBrace));
+
+        // A new text is coloured afresh, from its own start.
+        window->showSource(u"<i>{y}</i>"_s);
+        box->viewport()->grab();
+        QCOMPARE(colouredPieces(box->document()),
+                 (QStringList{u"0+3:red"_s, u"3+3:cyan"_s, u"6+4:red"_s}));
     }
 
     void laterPassesOverEarlierOnes() {
@@ -141,11 +175,8 @@ private Q_SLOTS:
             {25, 3, BraceColour}, {0, 17, ScriptColour},
         };
         QCOMPARE(sourceColourRanges(text), expected);
-        const QList<ColourRun> runs = colourRuns(text.size(), expected);
-        QStringList shown;
-        for (const ColourRun& run : runs)
-            shown << QStringLiteral("%1+%2:%3").arg(run.start).arg(run.length).arg(run.pass);
-        QCOMPARE(shown, (QStringList{u"0+17:3"_s, u"17+8:1"_s, u"25+3:2"_s}));
+        QCOMPARE(colourPasses(text.size(), expected),
+                 QByteArray(17, '\3') + QByteArray(8, '\1') + QByteArray(3, '\2'));
     }
 
     void opensAtItsPlaceInsideTheScreen() {

@@ -64,7 +64,13 @@ class SuggestionsTest : public QObject {
     static void type(const Browser& browser, const QString& text) {
         auto* suggestions = browser.box->findChild<AddressSuggestions*>();
         QSignalSpy shown(suggestions, &AddressSuggestions::shown);
-        QTest::keyClicks(browser.box, text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(browser.box, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, browser.box, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        }
         QVERIFY(shown.wait(5000));
     }
     static QStringList rows(QListWidget* popup) {
@@ -105,6 +111,13 @@ private Q_SLOTS:
         QTest::newRow("Cyrillic case") << text("САЙТ") << text("http://www.сайт.рф/") << prefix;
         QTest::newRow("Cyrillic capitals in the address")
             << text("ёлка") << text("http://ЁЛКА.рф/") << prefix;
+        QTest::newRow("Cyrillic after capital scheme and www.")
+            << text("сай") << text("HTTP://WWW.САЙТ.рф/") << prefix;
+        QTest::newRow("Cyrillic without a scheme") << text("сай") << text("Сайт.рф") << prefix;
+        QTest::newRow("Cyrillic typed with a scheme")
+            << text("http://сай") << text("http://www.сайт.рф/") << prefix;
+        QTest::newRow("Cyrillic, first letter elsewhere")
+            << text("сайт") << text("http://тсайт.рф/") << substring;
         QTest::newRow("Cyrillic and ASCII inside")
             << text("статья?id=9") << text("http://www.site.ru/news/Статья?ID=95") << substring;
         QTest::newRow("Cyrillic and other ASCII")
@@ -125,6 +138,14 @@ private Q_SLOTS:
         QStringEncoder cp1251("windows-1251");
         const QByteArray bytes = cp1251.encode(address);
         QCOMPARE(int(query.match(QByteArrayView(bytes), decoder)), expected);
+        // When only prefix matches are wanted, every prefix match is still found.
+        const int prefixOnly =
+            expected == int(SuggestionMatch::Prefix) ? expected : int(SuggestionMatch::None);
+        for (const QByteArray& line : {address.toUtf8(), bytes}) {
+            const SuggestionMatch found = query.match(QByteArrayView(line), decoder, true);
+            QCOMPARE(int(found == SuggestionMatch::Substring ? SuggestionMatch::None : found),
+                     prefixOnly);
+        }
     }
 
     void prefixMatchesFirstEachOnceAtMostTwelve() {
@@ -144,6 +165,25 @@ private Q_SLOTS:
         QVERIFY(list.isFull());
         QCOMPARE(list.addresses().size(), 12);
         QCOMPARE(list.addresses().last(), QStringLiteral("http://news-more.test/"));
+    }
+
+    void cyrillicPrefixMatchesBehindManySubstringMatches() {
+        // Older lines that start with the typed word, in both encodings and in capitals, behind
+        // more than twelve newer lines that only hold it.
+        QByteArray journal = "http://www.статья.рф/1\r\n";
+        journal += QStringEncoder("windows-1251").encode(QString::fromUtf8("http://СТАТЬЯ.рф/2"));
+        journal += "\r\nhttp://рф.test/статья-нет\r\n";
+        for (int i = 0; i < 20; ++i)
+            journal += "http://news.test/статья?id=" + QByteArray::number(i) + "\r\n";
+        env->writeFile(QStringLiteral("RaVod.vtl"), journal);
+
+        Browser browser;
+        openBrowser(browser);
+        type(browser, text("Стат"));
+        QStringList expected = strings({"http://СТАТЬЯ.рф/2", "http://www.статья.рф/1"});
+        for (int i = 19; i > 9; --i)
+            expected << QStringLiteral("http://news.test/статья?id=%1").arg(i);
+        QCOMPARE(rows(browser.popup), expected);
     }
 
     void suggestsFromEverySourceWithoutChangingTheText() {
