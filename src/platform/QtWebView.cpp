@@ -5,6 +5,7 @@
 #include "platform/FindBar.h"
 #include "platform/OfflineInterceptor.h"
 #include "platform/PageCloseHook.h"
+#include "platform/PageQuestions.h"
 #include "platform/VelmoraPage.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -93,7 +95,16 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     });
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebView::onLoadingChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, &QtWebView::onUrlChanged);
-    connect(page_, &VelmoraPage::newWindowAsked, this, &WebView::NewWindow2);
+    connect(page_, &VelmoraPage::newWindowAsked, this,
+            [this](const QUrl& url) { Q_EMIT NewWindow2(url.toString()); });
+    connect(page_, &VelmoraPage::newWindowWanted, this,
+            [this](const QUrl& url) { Q_EMIT OpenInNewWindow(url.toString()); });
+    connect(page_, &QWebEnginePage::printRequested, this, &WebView::PrintRequested);
+    connect(page_, &QWebEnginePage::fullScreenRequested, this,
+            [this](QWebEngineFullScreenRequest request) {
+                request.accept();
+                Q_EMIT FullScreenRequested(request.toggleOn());
+            });
     connect(closeHook, &PageCloseHook::closeRequested, this, &QtWebView::requestPageClose);
     connect(profile, &QWebEngineProfile::downloadRequested, this, &QtWebView::onSaveRequested);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
@@ -171,6 +182,33 @@ WebCallResult QtWebView::Stop() {
     return WebCallResult::success();
 }
 
+WebCallResult QtWebView::RefreshBypassingCache() {
+    reloading_ = true;
+    page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    return WebCallResult::success();
+}
+
+void QtWebView::StepZoom(int direction) {
+    userZoom_ = nextZoomStep(userZoom_, direction);
+    applyZoom();
+}
+
+double QtWebView::ZoomFactor() const {
+    return page_->zoomFactor();
+}
+
+void QtWebView::applyZoom() {
+    page_->setZoomFactor(std::clamp(textSizeFactor_ * userZoom_, 0.25, 5.0));
+}
+
+void QtWebView::ExitFullScreen() {
+    page_->triggerAction(QWebEnginePage::ExitFullScreen);
+}
+
+void QtWebView::setSelectionSearchEngine(std::function<QString()> engineName) {
+    selectionSearchEngine_ = std::move(engineName);
+}
+
 WebCallResult QtWebView::ExecWB(int command, int, const QVariant& argument) {
     switch (command) {
     case OLECMDID_UNDO:
@@ -187,7 +225,8 @@ WebCallResult QtWebView::ExecWB(int command, int, const QVariant& argument) {
         const int level = argument.toInt();
         if (level < 0 || level > 4)
             break;
-        page_->setZoomFactor(Factors[level]);
+        textSizeFactor_ = Factors[level];
+        applyZoom();
         return WebCallResult::success();
     }
     default:

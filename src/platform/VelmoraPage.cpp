@@ -1,6 +1,8 @@
 #include "platform/VelmoraPage.h"
 
+#include <QWebEngineNewWindowRequest>
 #include <QWidget>
+#include <utility>
 
 namespace velmora {
 
@@ -8,7 +10,16 @@ VelmoraPage::VelmoraPage(QWebEngineProfile* profile, QWidget* owner,
                          std::shared_ptr<Dialogs> dialogs)
     : QWebEnginePage(profile, owner)
     , owner_(owner)
-    , dialogs_(std::move(dialogs)) {}
+    , dialogs_(std::move(dialogs)) {
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                windowRequestAnswered_ = true;
+                if (request.isUserInitiated())
+                    Q_EMIT newWindowWanted(request.requestedUrl());
+                else
+                    Q_EMIT newWindowAsked(request.requestedUrl());
+            });
+}
 
 bool VelmoraPage::acceptNavigationRequest(const QUrl&, NavigationType, bool isMainFrame) {
     // A navigation of the page gives the next document its boxes back. (loadStarted is not
@@ -31,7 +42,9 @@ void VelmoraPage::noteAnswer(const BoxCheck& check) {
 }
 
 QWebEnginePage* VelmoraPage::createWindow(WebWindowType) {
-    Q_EMIT newWindowAsked();
+    if (std::exchange(windowRequestAnswered_, false))
+        return nullptr;
+    Q_EMIT newWindowAsked(QUrl());
     // Velmora opens no window for a page; the page's own window stays.
     return nullptr;
 }
