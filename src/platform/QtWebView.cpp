@@ -6,6 +6,7 @@
 #include "platform/OfflineInterceptor.h"
 #include "platform/PageCloseHook.h"
 #include "platform/PageQuestions.h"
+#include "platform/QtPageQuestions.h"
 #include "platform/VelmoraPage.h"
 
 #include <QAction>
@@ -58,6 +59,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     page_->setUrlRequestInterceptor(interceptor_.get());
 
     auto* closeHook = new PageCloseHook(page_);
+    new QtPageQuestions(page_, this, dialogs_);
 
     findBar_ = new FindBar(page_, this);
     crashNotice_ = new QLabel(this);
