@@ -6,6 +6,8 @@
 #include "platform/OfflineInterceptor.h"
 #include "platform/PageCloseHook.h"
 #include "platform/PageQuestions.h"
+#include "platform/QtNotifications.h"
+#include "platform/QtPageMenu.h"
 #include "platform/QtPageQuestions.h"
 #include "platform/VelmoraPage.h"
 
@@ -57,9 +59,18 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     view_->setObjectName(QStringLiteral("WebEngineView"));
     view_->setPage(page_);
     page_->setUrlRequestInterceptor(interceptor_.get());
+    // A video's or a page's full screen, which the window takes on (FullScreenRequested).
+    page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
 
     auto* closeHook = new PageCloseHook(page_);
     new QtPageQuestions(page_, this, dialogs_);
+    pageMenu_ = new QtPageMenu(view_);
+    connect(pageMenu_, &QtPageMenu::openInNewWindow, this,
+            [this](const QUrl& url) { Q_EMIT OpenInNewWindow(url.toString()); });
+    connect(pageMenu_, &QtPageMenu::savePage, this, &WebView::SavePageRequested);
+    connect(pageMenu_, &QtPageMenu::viewSource, this, &WebView::ViewSourceRequested);
+    connect(pageMenu_, &QtPageMenu::searchSelection, this, &WebView::SearchRequested);
+    connect(pageMenu_, &QtPageMenu::inspect, this, &QtWebView::showDeveloperTools);
 
     findBar_ = new FindBar(page_, this);
     crashNotice_ = new QLabel(this);
@@ -118,6 +129,10 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
 
 QtWebView::~QtWebView() {
     // The page must go before its profile and the interceptor it points to.
+    if (devTools_) {
+        page_->setDevToolsPage(nullptr);
+        delete devTools_;
+    }
     view_->setPage(nullptr);
     delete page_;
 }
@@ -208,7 +223,24 @@ void QtWebView::ExitFullScreen() {
 }
 
 void QtWebView::setSelectionSearchEngine(std::function<QString()> engineName) {
-    selectionSearchEngine_ = std::move(engineName);
+    pageMenu_->setSearchEngine(std::move(engineName));
+}
+
+void QtWebView::showDeveloperTools() {
+    if (!devTools_) {
+        // A window of its own, which goes with this view.
+        devTools_ = new QWebEngineView(this);
+        devTools_->setObjectName(QStringLiteral("DeveloperTools"));
+        devTools_->setWindowFlag(Qt::Window);
+        devTools_->setAttribute(Qt::WA_DeleteOnClose, false);
+        devTools_->resize(900, 600);
+        page_->setDevToolsPage(devTools_->page());
+    }
+    devTools_->setWindowTitle(QStringLiteral("Инструменты разработчика — %1").arg(LocationName()));
+    page_->triggerAction(QWebEnginePage::InspectElement);
+    devTools_->show();
+    devTools_->raise();
+    devTools_->activateWindow();
 }
 
 WebCallResult QtWebView::ExecWB(int command, int, const QVariant& argument) {
@@ -478,6 +510,7 @@ QWebEngineProfile* persistentWebProfile() {
         // Chromium's disk cache keeps whole addresses, query values included (a sign-in's
         // Password=...): the cache stays in memory; cookies and local storage stay on disk.
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        presentNotificationsOnDesktop(profile);
     }
     return profile;
 }

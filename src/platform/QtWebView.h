@@ -66,12 +66,14 @@ private:
     void onSaveRequested(QWebEngineDownloadRequest* download);
 
     void applyZoom();
+    void showDeveloperTools();
 
     std::shared_ptr<Dialogs> dialogs_;
     // The page's zoom is the text size (ExecWB) times the user's zoom (StepZoom).
     double textSizeFactor_ = 1.0;
     double userZoom_ = 1.0;
-    std::function<QString()> selectionSearchEngine_;
+    class QtPageMenu* pageMenu_ = nullptr;
+    QPointer<QWebEngineView> devTools_;
     QUrl homePage_;
     QWebEngineView* view_ = nullptr;
     VelmoraPage* page_ = nullptr;
