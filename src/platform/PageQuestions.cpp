@@ -62,9 +62,9 @@ QString certificateQuestion(const QString& host, CertificateProblem problem, boo
     if (!overridable)
         return what + QStringLiteral("\n\nЭтот сайт требует проверенного сертификата, поэтому "
                                      "открыть его нельзя.");
-    return what + QStringLiteral("\n\nКто-то может выдавать себя за этот сайт. Продолжить, только "
-                                 "если вы уверены, что это ваш сайт? Доверие сохранится до выхода "
-                                 "из программы.");
+    return what + QStringLiteral("\n\nКто-то может выдавать себя за этот сайт. Продолжайте, "
+                                 "только если уверены, что сайт настоящий; до выхода из "
+                                 "программы Velmora будет доверять этому сертификату.");
 }
 
 QString permissionWish(PagePermission permission) {

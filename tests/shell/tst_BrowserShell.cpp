@@ -209,6 +209,7 @@ private Q_SLOTS:
         row("Ctrl+=", QKeySequence(Qt::CTRL | Qt::Key_Equal), "Zoom:1");
         row("Ctrl+minus", QKeySequence(Qt::CTRL | Qt::Key_Minus), "Zoom:-1");
         row("Ctrl+0", QKeySequence(Qt::CTRL | Qt::Key_0), "Zoom:0");
+        row("Ctrl+S", QKeySequence(Qt::CTRL | Qt::Key_S), "ExecWB:4:0");
     }
 
     void browserKeys() {
@@ -321,8 +322,18 @@ private Q_SLOTS:
         // window.print() and Ctrl+P: the print dialog for that window's page.
         viewOf(second)->url = QStringLiteral("http://wanted.test/");
         Q_EMIT viewOf(second)->PrintRequested();
+        QCOMPARE(env->dialogs().shown.size(), 1);
+        QCOMPARE(env->dialogs().last().kind, velmora::test::ScriptedDialogs::Shown::Kind::Print);
+        second->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(env->dialogs().shown.size(), 2);
         QCOMPARE(env->dialogs().last().kind, velmora::test::ScriptedDialogs::Shown::Kind::Print);
         QCOMPARE(viewOf(main)->calls, QStringList());
+        // Ctrl+N: a further window, as "Новая страница".
+        const qsizetype before = registry().windows().size();
+        QTest::keyClick(second, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(registry().windows().size(), before + 1);
     }
 
     void backAndForwardOnFreshWindowLogOneLine_data() {
