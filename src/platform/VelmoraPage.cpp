@@ -2,7 +2,6 @@
 
 #include <QWebEngineNewWindowRequest>
 #include <QWidget>
-#include <utility>
 
 namespace velmora {
 
@@ -13,7 +12,6 @@ VelmoraPage::VelmoraPage(QWebEngineProfile* profile, QWidget* owner,
     , dialogs_(std::move(dialogs)) {
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
-                windowRequestAnswered_ = true;
                 if (request.isUserInitiated())
                     Q_EMIT newWindowWanted(request.requestedUrl());
                 else
@@ -42,10 +40,8 @@ void VelmoraPage::noteAnswer(const BoxCheck& check) {
 }
 
 QWebEnginePage* VelmoraPage::createWindow(WebWindowType) {
-    if (std::exchange(windowRequestAnswered_, false))
-        return nullptr;
-    Q_EMIT newWindowAsked(QUrl());
-    // Velmora opens no window for a page; the page's own window stays.
+    // No page of ours for it: Qt then raises newWindowRequested, with the address and whether
+    // the user asked, which the constructor answers.
     return nullptr;
 }
 

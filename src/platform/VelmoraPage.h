@@ -40,8 +40,6 @@ private:
     BoxCheck* nextCheck(BoxCheck& check);
     void noteAnswer(const BoxCheck& check);
 
-    // The running request for a new window has been answered by newWindowRequested.
-    bool windowRequestAnswered_ = false;
     int boxesThisLoad_ = 0;
     bool silenced_ = false;
 

@@ -129,6 +129,28 @@ private Q_SLOTS:
         auto* notice = main->findChild<QLabel*>(QStringLiteral("Label2"));
         QVERIFY(waitUntil([&] { return notice->isVisible(); }));
         QCOMPARE(registry().windows().size(), 1);
+        // A click on the notice opens what the page wanted, in a further window.
+        QTest::mouseClick(notice, Qt::LeftButton);
+        QCOMPARE(registry().windows().size(), 2);
+        auto* opened = static_cast<Form1*>(registry().windows().last());
+        QVERIFY(waitUntil([&] { return addressOf(opened) == server.url(QStringLiteral("/b")); }));
+    }
+
+    void aLinkToANewWindowClickedOpensOne() {
+        server.page(QStringLiteral("/blank"),
+                    "<title>blank</title><body style='margin:0'><a href='/b' target=_blank "
+                    "style='display:block;width:300px;height:100px'>B</a></body>");
+        Form1* main = openMainWindow();
+        QVERIFY(openAndWait(main, QStringLiteral("/blank")));
+        QVERIFY(waitUntil([&] { return titleOf(main) == QStringLiteral("blank"); }));
+        QVERIFY(waitUntil([&] {
+            QTest::mouseClick(pageSurface(main), Qt::LeftButton, {}, QPoint(50, 50));
+            return waitUntil([&] { return registry().windows().size() == 2; }, 2000);
+        }));
+        auto* opened = static_cast<Form1*>(registry().windows().last());
+        QVERIFY(waitUntil([&] { return addressOf(opened) == server.url(QStringLiteral("/b")); }));
+        QVERIFY(!main->findChild<QLabel*>(QStringLiteral("Label2"))->isVisible());
+        QCOMPARE(addressOf(main), server.url(QStringLiteral("/blank")));
     }
 
     void pageCloseAsksAndNoKeepsThePage() {
