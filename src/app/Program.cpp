@@ -32,13 +32,19 @@ void prepareEnvironment() {
 }
 
 void installQtTranslations(QCoreApplication& app) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        std::fprintf(stderr, "velmora: Qt's Russian texts (qtbase_ru.qm) were not found in %s\n",
+    // Qt's own texts, and the web view's (its page menu).
+    for (const QString& module : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLocale(QLocale::Russian), module, QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+            continue;
+        }
+        delete translator;
+        std::fprintf(stderr, "velmora: Qt's Russian texts (%s_ru.qm) were not found in %s\n",
+                     qPrintable(module),
                      qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    }
 }
 
 void prepareApplication(QApplication& app) {

@@ -21,7 +21,10 @@ bool hasPage(const WebView& view) {
 } // namespace
 
 void SavePage() {
-    BrowserWindow* main = mainWindow();
+    SavePage(mainWindow());
+}
+
+void SavePage(BrowserWindow* main) {
     if (main == nullptr)
         return;
     const WebCallResult result = main->webView()->ExecWB(OLECMDID_SAVEAS, OLECMDEXECOPT_DODEFAULT);
@@ -31,7 +34,10 @@ void SavePage() {
 }
 
 bool PrintPage() {
-    BrowserWindow* main = mainWindow();
+    return PrintPage(mainWindow());
+}
+
+bool PrintPage(BrowserWindow* main) {
     if (main == nullptr || !hasPage(*main->webView()))
         return false;
     WebView* view = main->webView();

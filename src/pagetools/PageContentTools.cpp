@@ -48,8 +48,11 @@ template <class ListWindow> void listPage(const PageList& list) {
 } // namespace
 
 void ShowPageSource() {
+    ShowPageSource(mainWindow());
+}
+
+void ShowPageSource(BrowserWindow* main) {
     Frmhtml* window = registry().show<Frmhtml>();
-    BrowserWindow* main = mainWindow();
     if (main == nullptr) {
         window->showSource({});
         return;

@@ -17,6 +17,13 @@ struct BoxCheck {
     bool checked = false;
 };
 
+// The answer of a sign-in dialog. The password lives only as long as this answer.
+struct SignInAnswer {
+    bool accepted = false; // false when the user cancelled
+    QString user;
+    QString password;
+};
+
 struct InputAnswer {
     bool accepted = false; // false when the user cancelled the box
     QString text;          // empty when cancelled
@@ -39,6 +46,14 @@ public:
                                      DialogButtons buttons, DialogIcon icon, BoxCheck* check) = 0;
     virtual InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                                   const QString& initial, BoxCheck* check) = 0;
+    // A question of the web view about a page (a certificate, a permission), modal to its
+    // window: true for the button `accept`, false for `reject`, which is the default (Enter,
+    // Esc, closing the box). `check`, when given, is a check box under the text.
+    virtual bool pageQuestion(QWidget* parent, const QString& text, const QString& title,
+                              const QString& accept, const QString& reject, BoxCheck* check) = 0;
+    // A site's sign-in: the text names the site, the user types a name and a masked password.
+    virtual SignInAnswer signIn(QWidget* parent, const QString& text, const QString& title,
+                                const QString& user) = 0;
     // A file to save to, suggested is a path or a bare name; empty when cancelled. The filters
     // are Qt's ("Веб-страница (*.html *.htm);;...").
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,

@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -110,6 +112,65 @@ InputAnswer QtDialogs::pageInput(QWidget* parent, const QString& prompt, const Q
     if (!accepted)
         return {};
     return {true, text->text()};
+}
+
+bool QtDialogs::pageQuestion(QWidget* parent, const QString& text, const QString& title,
+                             const QString& accept, const QString& reject, BoxCheck* check) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("PageQuestionBox"));
+    box.setWindowModality(Qt::WindowModal);
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("AcceptButton"));
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    no->setObjectName(QStringLiteral("RejectButton"));
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    if (check != nullptr) {
+        auto* tick = new QCheckBox(check->text, &box);
+        tick->setObjectName(QStringLiteral("PageBoxCheck"));
+        box.setCheckBox(tick);
+    }
+    box.exec();
+    const bool accepted = box.clickedButton() == yes;
+    if (check != nullptr)
+        check->checked = box.checkBox()->isChecked();
+    return accepted;
+}
+
+SignInAnswer QtDialogs::signIn(QWidget* parent, const QString& text, const QString& title,
+                               const QString& user) {
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("SignInBox"));
+    box.setWindowTitle(title);
+    box.setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(&box);
+    auto* label = new QLabel(text, &box);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* fields = new QFormLayout;
+    auto* name = new QLineEdit(user, &box);
+    name->setObjectName(QStringLiteral("SignInUser"));
+    auto* password = new QLineEdit(&box);
+    password->setObjectName(QStringLiteral("SignInPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    fields->addRow(QStringLiteral("Имя пользователя"), name);
+    fields->addRow(QStringLiteral("Пароль"), password);
+    layout->addLayout(fields);
+    auto* buttons = new QDialogButtonBox(&box);
+    buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    if (!user.isEmpty())
+        password->setFocus();
+    const bool accepted = box.exec() == QDialog::Accepted;
+    SignInAnswer answer;
+    if (accepted)
+        answer = {true, name->text(), password->text()};
+    password->clear();
+    return answer;
 }
 
 InputAnswer QtDialogs::input(QWidget* parent, const QString& prompt, const QString& title,

@@ -15,6 +15,10 @@ public:
                              DialogButtons buttons, DialogIcon icon, BoxCheck* check) override;
     InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial, BoxCheck* check) override;
+    bool pageQuestion(QWidget* parent, const QString& text, const QString& title,
+                      const QString& accept, const QString& reject, BoxCheck* check) override;
+    SignInAnswer signIn(QWidget* parent, const QString& text, const QString& title,
+                        const QString& user) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filters) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;

@@ -5,6 +5,10 @@
 #include "platform/FindBar.h"
 #include "platform/OfflineInterceptor.h"
 #include "platform/PageCloseHook.h"
+#include "platform/PageQuestions.h"
+#include "platform/QtNotifications.h"
+#include "platform/QtPageMenu.h"
+#include "platform/QtPageQuestions.h"
 #include "platform/VelmoraPage.h"
 
 #include <QAction>
@@ -19,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -54,8 +59,18 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     view_->setObjectName(QStringLiteral("WebEngineView"));
     view_->setPage(page_);
     page_->setUrlRequestInterceptor(interceptor_.get());
+    // A video's or a page's full screen, which the window takes on (FullScreenRequested).
+    page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
 
     auto* closeHook = new PageCloseHook(page_);
+    new QtPageQuestions(page_, this, dialogs_);
+    pageMenu_ = new QtPageMenu(view_);
+    connect(pageMenu_, &QtPageMenu::openInNewWindow, this,
+            [this](const QUrl& url) { Q_EMIT OpenInNewWindow(url.toString()); });
+    connect(pageMenu_, &QtPageMenu::savePage, this, &WebView::SavePageRequested);
+    connect(pageMenu_, &QtPageMenu::viewSource, this, &WebView::ViewSourceRequested);
+    connect(pageMenu_, &QtPageMenu::searchSelection, this, &WebView::SearchRequested);
+    connect(pageMenu_, &QtPageMenu::inspect, this, &QtWebView::showDeveloperTools);
 
     findBar_ = new FindBar(page_, this);
     crashNotice_ = new QLabel(this);
@@ -93,7 +108,16 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     });
     connect(page_, &QWebEnginePage::loadingChanged, this, &QtWebView::onLoadingChanged);
     connect(page_, &QWebEnginePage::urlChanged, this, &QtWebView::onUrlChanged);
-    connect(page_, &VelmoraPage::newWindowAsked, this, &WebView::NewWindow2);
+    connect(page_, &VelmoraPage::newWindowAsked, this,
+            [this](const QUrl& url) { Q_EMIT NewWindow2(url.toString()); });
+    connect(page_, &VelmoraPage::newWindowWanted, this,
+            [this](const QUrl& url) { Q_EMIT OpenInNewWindow(url.toString()); });
+    connect(page_, &QWebEnginePage::printRequested, this, &WebView::PrintRequested);
+    connect(page_, &QWebEnginePage::fullScreenRequested, this,
+            [this](QWebEngineFullScreenRequest request) {
+                request.accept();
+                Q_EMIT FullScreenRequested(request.toggleOn());
+            });
     connect(closeHook, &PageCloseHook::closeRequested, this, &QtWebView::requestPageClose);
     connect(profile, &QWebEngineProfile::downloadRequested, this, &QtWebView::onSaveRequested);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
@@ -105,6 +129,10 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
 
 QtWebView::~QtWebView() {
     // The page must go before its profile and the interceptor it points to.
+    if (devTools_) {
+        page_->setDevToolsPage(nullptr);
+        delete devTools_;
+    }
     view_->setPage(nullptr);
     delete page_;
 }
@@ -171,6 +199,50 @@ WebCallResult QtWebView::Stop() {
     return WebCallResult::success();
 }
 
+WebCallResult QtWebView::RefreshBypassingCache() {
+    reloading_ = true;
+    page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    return WebCallResult::success();
+}
+
+void QtWebView::StepZoom(int direction) {
+    userZoom_ = nextZoomStep(userZoom_, direction);
+    applyZoom();
+}
+
+double QtWebView::ZoomFactor() const {
+    return page_->zoomFactor();
+}
+
+void QtWebView::applyZoom() {
+    page_->setZoomFactor(std::clamp(textSizeFactor_ * userZoom_, 0.25, 5.0));
+}
+
+void QtWebView::ExitFullScreen() {
+    page_->triggerAction(QWebEnginePage::ExitFullScreen);
+}
+
+void QtWebView::setSelectionSearchEngine(std::function<QString()> engineName) {
+    pageMenu_->setSearchEngine(std::move(engineName));
+}
+
+void QtWebView::showDeveloperTools() {
+    if (!devTools_) {
+        // A window of its own, which goes with this view.
+        devTools_ = new QWebEngineView(this);
+        devTools_->setObjectName(QStringLiteral("DeveloperTools"));
+        devTools_->setWindowFlag(Qt::Window);
+        devTools_->setAttribute(Qt::WA_DeleteOnClose, false);
+        devTools_->resize(900, 600);
+        page_->setDevToolsPage(devTools_->page());
+    }
+    devTools_->setWindowTitle(QStringLiteral("Инструменты разработчика — %1").arg(LocationName()));
+    page_->triggerAction(QWebEnginePage::InspectElement);
+    devTools_->show();
+    devTools_->raise();
+    devTools_->activateWindow();
+}
+
 WebCallResult QtWebView::ExecWB(int command, int, const QVariant& argument) {
     switch (command) {
     case OLECMDID_UNDO:
@@ -187,7 +259,8 @@ WebCallResult QtWebView::ExecWB(int command, int, const QVariant& argument) {
         const int level = argument.toInt();
         if (level < 0 || level > 4)
             break;
-        page_->setZoomFactor(Factors[level]);
+        textSizeFactor_ = Factors[level];
+        applyZoom();
         return WebCallResult::success();
     }
     default:
@@ -437,6 +510,7 @@ QWebEngineProfile* persistentWebProfile() {
         // Chromium's disk cache keeps whole addresses, query values included (a sign-in's
         // Password=...): the cache stays in memory; cookies and local storage stay on disk.
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        presentNotificationsOnDesktop(profile);
     }
     return profile;
 }

@@ -34,6 +34,11 @@ public:
     WebCallResult GoHome() override;
     WebCallResult Refresh() override;
     WebCallResult Stop() override;
+    WebCallResult RefreshBypassingCache() override;
+    void StepZoom(int direction) override;
+    double ZoomFactor() const override;
+    void ExitFullScreen() override;
+    void setSelectionSearchEngine(std::function<QString()> engineName) override;
     WebCallResult ExecWB(int command, int option, const QVariant& argument = {}) override;
     void SetFocus() override;
     void setOffline(bool offline) override;
@@ -60,7 +65,15 @@ private:
     WebCallResult saveAs();
     void onSaveRequested(QWebEngineDownloadRequest* download);
 
+    void applyZoom();
+    void showDeveloperTools();
+
     std::shared_ptr<Dialogs> dialogs_;
+    // The page's zoom is the text size (ExecWB) times the user's zoom (StepZoom).
+    double textSizeFactor_ = 1.0;
+    double userZoom_ = 1.0;
+    class QtPageMenu* pageMenu_ = nullptr;
+    QPointer<QWebEngineView> devTools_;
     QUrl homePage_;
     QWebEngineView* view_ = nullptr;
     VelmoraPage* page_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/VelmoraPage.h"
 
+#include <QWebEngineNewWindowRequest>
 #include <QWidget>
 
 namespace velmora {
@@ -8,7 +9,15 @@ VelmoraPage::VelmoraPage(QWebEngineProfile* profile, QWidget* owner,
                          std::shared_ptr<Dialogs> dialogs)
     : QWebEnginePage(profile, owner)
     , owner_(owner)
-    , dialogs_(std::move(dialogs)) {}
+    , dialogs_(std::move(dialogs)) {
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                if (request.isUserInitiated())
+                    Q_EMIT newWindowWanted(request.requestedUrl());
+                else
+                    Q_EMIT newWindowAsked(request.requestedUrl());
+            });
+}
 
 bool VelmoraPage::acceptNavigationRequest(const QUrl&, NavigationType, bool isMainFrame) {
     // A navigation of the page gives the next document its boxes back. (loadStarted is not
@@ -31,8 +40,8 @@ void VelmoraPage::noteAnswer(const BoxCheck& check) {
 }
 
 QWebEnginePage* VelmoraPage::createWindow(WebWindowType) {
-    Q_EMIT newWindowAsked();
-    // Velmora opens no window for a page; the page's own window stays.
+    // No page of ours for it: Qt then raises newWindowRequested, with the address and whether
+    // the user asked, which the constructor answers.
     return nullptr;
 }
 

@@ -20,7 +20,11 @@ public:
     VelmoraPage(QWebEngineProfile* profile, QWidget* owner, std::shared_ptr<Dialogs> dialogs);
 
 Q_SIGNALS:
-    void newWindowAsked();
+    // A script asked for a window without the user's click (refused).
+    void newWindowAsked(const QUrl& url);
+    // The user asked for a window: a middle click, the page menu, a click on a link that
+    // opens one.
+    void newWindowWanted(const QUrl& url);
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;

@@ -48,6 +48,8 @@ public:
     virtual WebCallResult GoForward() = 0;
     virtual WebCallResult GoHome() = 0;
     virtual WebCallResult Refresh() = 0;
+    // Reloads the page and everything in it from the network, past the cache.
+    virtual WebCallResult RefreshBypassingCache() = 0;
     virtual WebCallResult Stop() = 0;
     virtual WebCallResult ExecWB(int command, int option, const QVariant& argument = {}) = 0;
     // Moves the keyboard focus into the page.
@@ -60,6 +62,15 @@ public:
     virtual QString LocationURL() const = 0;
     // Opens the find bar over the page.
     virtual void ShowFind() = 0;
+    // The page's zoom, one step in (+1) or out (-1), or back to 100 % (0); it multiplies the
+    // text size set by ExecWB's zoom.
+    virtual void StepZoom(int direction) = 0;
+    virtual double ZoomFactor() const = 0;
+    // Ends the full screen a page asked for (FullScreenRequested(true)).
+    virtual void ExitFullScreen() = 0;
+    // The name of the engine, asked each time the page menu opens, that the menu's search for
+    // the selected text names ("Найти «…» в Google"); without it, no such item.
+    virtual void setSelectionSearchEngine(std::function<QString()> engineName) = 0;
 
     // Runs a script in the page; done gets its result, or nothing when the page gives none
     // within timeoutMs (no page, a script that never ends, a renderer that died).
@@ -76,8 +87,21 @@ Q_SIGNALS:
     void ProgressChange(qint32 progress, qint32 progressMax);
     // A navigation has committed: the new address is known and its document has started.
     void NavigateComplete2(const QString& url);
-    // A page asked for a new window; the view has already refused it.
-    void NewWindow2();
+    // A page's script asked for a new window without the user's click; the view has already
+    // refused it. `url` is the address the window would have shown (may be empty).
+    void NewWindow2(const QString& url);
+    // The user asked for a link or a page in a window of its own (a middle click, the page
+    // menu, a click on a link that opens a new window).
+    void OpenInNewWindow(const QString& url);
+    // The page (a video, an element) enters (true) or leaves (false) full screen.
+    void FullScreenRequested(bool on);
+    // The page's script asked to print it (window.print()).
+    void PrintRequested();
+    // The page menu's items of the program's page tools.
+    void SavePageRequested();
+    void ViewSourceRequested();
+    // The page menu's search for the selected text.
+    void SearchRequested(const QString& text);
     // Handlers set *cancel to true to refuse the close.
     void WindowClosing(bool isChildWindow, bool* cancel);
     // Raised before the error page's NavigateComplete2 at the failed address.

@@ -1,7 +1,9 @@
 #include "search/EngineDialog.h"
 
 #include "app/MainWindow.h"
+#include "app/Services.h"
 #include "app/Twips.h"
+#include "search/LastEngine.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,8 +34,14 @@ EngineDialog::EngineDialog(const Design& design)
     twips::place(search_, 120, 2400, 2160, 495);
     twips::place(cancel_, 2400, 2400, 2160, 495);
 
-    connect(search_, &QPushButton::clicked, this, [this] { search(); });
-    connect(query_, &QLineEdit::returnPressed, this, [this] { search(); });
+    // The address box's phrases go to the engine searched with last.
+    const auto searchNoted = [this] {
+        if (services().settings)
+            noteEngineUsed(*services().settings, engine_);
+        search();
+    };
+    connect(search_, &QPushButton::clicked, this, searchNoted);
+    connect(query_, &QLineEdit::returnPressed, this, searchNoted);
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
 }
 

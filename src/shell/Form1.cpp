@@ -12,26 +12,32 @@
 #include "nettools/ping/frmPing.h"
 #include "nettools/whois/frmWhoIs.h"
 #include "pagetools/AddToolbar.h"
+#include "pagetools/PageActions.h"
+#include "pagetools/PageContentTools.h"
 #include "pagetools/StartToolbar.h"
 #include "pagetools/TextSize.h"
 #include "search/Form2.h"
+#include "search/LastEngine.h"
 #include "search/SearchToolbar.h"
 #include "search/frmAS.h"
 #include "search/frmMS.h"
 #include "search/frmRS.h"
 #include "search/frmRTS.h"
 #include "search/frmYS.h"
+#include "shell/AddressInput.h"
 #include "shell/AddressSuggestions.h"
 #include "shell/ErrorLog.h"
 #include "shell/UR.h"
 #include "shell/frmAbout.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -143,32 +149,14 @@ Form1::Form1() {
     setWindowTitle(config::MainWindowCaption);
     twips::resize(this, 11070, 7695);
 
-    auto* cmd1 =
-        button(QStringLiteral("cmd1"), QStringLiteral("Добавить в избранное"), 0, 0, 2175, 495);
     CboAdress = twips::control<QComboBox>(this, QStringLiteral("CboAdress"), 0, 480, 2175, 315);
     CboAdress->setEditable(true);
     // The address is what the user typed: no inline completion from the list.
     CboAdress->setCompleter(nullptr);
     CboAdress->setInsertPolicy(QComboBox::NoInsert);
     CboAdress->setEditText(config::DefaultStartAddress);
-
-    auto* command1 =
-        button(QStringLiteral("command1"), QStringLiteral("Переход"), 2160, 0, 720, 975);
-    auto* command2 = button(QStringLiteral("command2"), QStringLiteral("Назад"), 2880, 0, 840, 975);
-    auto* command3 =
-        button(QStringLiteral("command3"), QStringLiteral("Вперёд"), 3720, 0, 960, 975);
-    auto* command5 =
-        button(QStringLiteral("command5"), QStringLiteral("Обновить"), 4680, 0, 960, 975);
-    auto* command4 =
-        button(QStringLiteral("command4"), QStringLiteral("Домой"), 5640, 0, 1080, 975);
-    auto* command7 = button(QStringLiteral("command7"), QStringLiteral("Остановить и обновить"),
-                            6720, 0, 1080, 975);
-    auto* command6 =
-        button(QStringLiteral("command6"), QStringLiteral("Остановить"), 7800, 0, 1080, 975);
-    auto* command8 =
-        button(QStringLiteral("command8"), QStringLiteral("Новая страница"), 8880, 0, 1080, 975);
-    auto* command16 =
-        button(QStringLiteral("command16"), QStringLiteral("Авторизация"), 9960, 0, 1110, 975);
+    // A link or a text dropped on the box is gone to at once.
+    CboAdress->lineEdit()->installEventFilter(this);
 
     ProgressBar1 =
         twips::control<QProgressBar>(this, QStringLiteral("ProgressBar1"), 0, 960, 2535, 255);
@@ -176,12 +164,6 @@ Form1::Form1() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    auto* UserControl14 =
-        button(QStringLiteral("UserControl14"), QStringLiteral("Отменить"), 2640, 960, 1440, 255);
-    auto* UserControl15 =
-        button(QStringLiteral("UserControl15"), QStringLiteral("Повторить"), 4080, 960, 1440, 255);
-    auto* UserControl16 =
-        button(QStringLiteral("UserControl16"), QStringLiteral("Найти"), 5520, 960, 1440, 255);
     Check1 = twips::control<QCheckBox>(this, QStringLiteral("Check1"), 6960, 960, 1335, 255,
                                        QStringLiteral("Оффлайн"));
 
@@ -215,24 +197,14 @@ Form1::Form1() {
 
     buildMenus();
 
-    connect(cmd1, &QPushButton::clicked, this, &Form1::addToFavorites);
-    connect(command1, &QPushButton::clicked, this, &Form1::go);
-    connect(command2, &QPushButton::clicked, this, &Form1::back);
-    connect(command3, &QPushButton::clicked, this, &Form1::forward);
-    connect(command5, &QPushButton::clicked, this, [this] { VMB->Refresh(); });
-    connect(command4, &QPushButton::clicked, this, [this] { VMB->GoHome(); });
-    connect(command7, &QPushButton::clicked, this, [this] {
-        VMB->Stop();
-        VMB->Refresh();
-    });
-    connect(command6, &QPushButton::clicked, this, [this] { VMB->Stop(); });
-    connect(command8, &QPushButton::clicked, this, &Form1::openSecondaryWindow);
-    connect(command16, &QPushButton::clicked, this, [] { registry().show<UR>(); });
-    connect(UserControl14, &QPushButton::clicked, this,
-            [this] { VMB->ExecWB(OLECMDID_UNDO, OLECMDEXECOPT_DODEFAULT); });
-    connect(UserControl15, &QPushButton::clicked, this,
-            [this] { VMB->ExecWB(OLECMDID_REDO, OLECMDEXECOPT_DODEFAULT); });
-    connect(UserControl16, &QPushButton::clicked, this, &Form1::find);
+    buildCommands();
+    fullScreenNotice_ =
+        new QLabel(QStringLiteral("Нажмите Esc, чтобы выйти из полноэкранного режима"), this);
+    fullScreenNotice_->setObjectName(QStringLiteral("FullScreenNotice"));
+    fullScreenNotice_->setAlignment(Qt::AlignCenter);
+    fullScreenNotice_->setStyleSheet(QStringLiteral(
+        "background: rgba(0, 0, 0, 190); color: white; padding: 10px; border-radius: 6px;"));
+    fullScreenNotice_->hide();
     connect(Check1, &QCheckBox::clicked, this, [this](bool checked) { VMB->setOffline(checked); });
     connect(UserControl11, &QPushButton::clicked, this, &Form1::dockSearchPanel);
     connect(UserControl12, &QPushButton::clicked, this, &Form1::dockAddonsPanel);
@@ -252,6 +224,17 @@ Form1::Form1() {
     });
     connect(VMB, &WebView::NavigateComplete2, this, &Form1::onNavigateComplete);
     connect(VMB, &WebView::NewWindow2, this, &Form1::onNewWindow);
+    connect(VMB, &WebView::OpenInNewWindow, this,
+            [](const QString& url) { openSecondaryWindowAt(url); });
+    connect(VMB, &WebView::FullScreenRequested, this, &Form1::onPageFullScreen);
+    connect(VMB, &WebView::PrintRequested, this, [this] { pagetools::PrintPage(this); });
+    connect(VMB, &WebView::SavePageRequested, this, [this] { pagetools::SavePage(this); });
+    connect(VMB, &WebView::ViewSourceRequested, this, [this] { pagetools::ShowPageSource(this); });
+    connect(VMB, &WebView::SearchRequested, this, [](const QString& text) {
+        openSecondaryWindowAt(search::phraseSearchAddress(*services().settings, text));
+    });
+    VMB->setSelectionSearchEngine(
+        [] { return search::engineName(search::lastUsedEngine(*services().settings)); });
     connect(VMB, &WebView::WindowClosing, this,
             [this](bool, bool* cancel) { onWindowClosing(cancel); });
     connect(VMB, &WebView::NavigateError, this,
@@ -274,6 +257,149 @@ QPushButton* Form1::button(const QString& name, const QString& caption, int left
     auto* control = twips::control<WrappingButton>(this, name, left, top, width, height, caption);
     control->setAutoDefault(false);
     return control;
+}
+
+void Form1::buildCommands() {
+    using K = QKeySequence;
+    // The window's commands: its buttons (a caption and a place in twips) and its keys, which
+    // work with the focus anywhere in the window, the page included.
+    const std::vector<Command> commands = {
+        {QStringLiteral("cmd1"),
+         QStringLiteral("Добавить в избранное"),
+         {0, 0, 2175, 495},
+         [this] { addToFavorites(); },
+         {K(Qt::CTRL | Qt::Key_D)}},
+        {QStringLiteral("command1"),
+         QStringLiteral("Переход"),
+         {2160, 0, 720, 975},
+         [this] { go(); },
+         {}},
+        {QStringLiteral("command2"),
+         QStringLiteral("Назад"),
+         {2880, 0, 840, 975},
+         [this] { back(); },
+         {K(Qt::ALT | Qt::Key_Left), K(Qt::Key_Back)}},
+        {QStringLiteral("command3"),
+         QStringLiteral("Вперёд"),
+         {3720, 0, 960, 975},
+         [this] { forward(); },
+         {K(Qt::ALT | Qt::Key_Right), K(Qt::Key_Forward)}},
+        {QStringLiteral("command5"),
+         QStringLiteral("Обновить"),
+         {4680, 0, 960, 975},
+         [this] { VMB->Refresh(); },
+         {K(Qt::Key_F5), K(Qt::CTRL | Qt::Key_R)}},
+        {QStringLiteral("command4"),
+         QStringLiteral("Домой"),
+         {5640, 0, 1080, 975},
+         [this] { VMB->GoHome(); },
+         {K(Qt::ALT | Qt::Key_Home)}},
+        {QStringLiteral("command7"),
+         QStringLiteral("Остановить и обновить"),
+         {6720, 0, 1080, 975},
+         [this] {
+             VMB->Stop();
+             VMB->Refresh();
+         },
+         {}},
+        {QStringLiteral("command6"),
+         QStringLiteral("Остановить"),
+         {7800, 0, 1080, 975},
+         [this] { VMB->Stop(); },
+         {}},
+        {QStringLiteral("command8"),
+         QStringLiteral("Новая страница"),
+         {8880, 0, 1080, 975},
+         [this] { openSecondaryWindow(); },
+         {K(Qt::CTRL | Qt::Key_N)}},
+        {QStringLiteral("command16"),
+         QStringLiteral("Авторизация"),
+         {9960, 0, 1110, 975},
+         [] { registry().show<UR>(); },
+         {}},
+        {QStringLiteral("UserControl14"),
+         QStringLiteral("Отменить"),
+         {2640, 960, 1440, 255},
+         [this] { VMB->ExecWB(OLECMDID_UNDO, OLECMDEXECOPT_DODEFAULT); },
+         {}},
+        {QStringLiteral("UserControl15"),
+         QStringLiteral("Повторить"),
+         {4080, 960, 1440, 255},
+         [this] { VMB->ExecWB(OLECMDID_REDO, OLECMDEXECOPT_DODEFAULT); },
+         {}},
+        {QStringLiteral("UserControl16"),
+         QStringLiteral("Найти"),
+         {5520, 960, 1440, 255},
+         [this] { find(); },
+         {}},
+        {QStringLiteral("keyReloadAll"),
+         {},
+         {},
+         [this] { VMB->RefreshBypassingCache(); },
+         {K(Qt::CTRL | Qt::Key_F5), K(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}},
+        {QStringLiteral("keyAddress"),
+         {},
+         {},
+         [this] { selectAddress(); },
+         {K(Qt::CTRL | Qt::Key_L), K(Qt::ALT | Qt::Key_D), K(Qt::Key_F6)}},
+        {QStringLiteral("keyZoomIn"),
+         {},
+         {},
+         [this] { VMB->StepZoom(1); },
+         {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}},
+        {QStringLiteral("keyZoomOut"),
+         {},
+         {},
+         [this] { VMB->StepZoom(-1); },
+         {K(Qt::CTRL | Qt::Key_Minus)}},
+        {QStringLiteral("keyZoomReset"),
+         {},
+         {},
+         [this] { VMB->StepZoom(0); },
+         {K(Qt::CTRL | Qt::Key_0)}},
+        {QStringLiteral("keyPrint"),
+         {},
+         {},
+         [this] { pagetools::PrintPage(this); },
+         {K(Qt::CTRL | Qt::Key_P)}},
+        {QStringLiteral("keySave"),
+         {},
+         {},
+         [this] { pagetools::SavePage(this); },
+         {K(Qt::CTRL | Qt::Key_S)}},
+        {QStringLiteral("keyClose"),
+         {},
+         {},
+         [this] {
+             if (!isMainWindow())
+                 close();
+         },
+         {K(Qt::CTRL | Qt::Key_W)}},
+        {QStringLiteral("keyFullScreen"), {}, {}, [this] { toggleFullScreen(); }, {K(Qt::Key_F11)}},
+    };
+    for (const Command& row : commands) {
+        if (!row.caption.isEmpty()) {
+            QPushButton* control = button(row.name, row.caption, row.place.x(), row.place.y(),
+                                          row.place.width(), row.place.height());
+            connect(control, &QPushButton::clicked, this, row.action);
+        }
+        if (!row.keys.isEmpty()) {
+            auto* key = new QAction(this);
+            key->setObjectName(row.name + QStringLiteral("Key"));
+            key->setShortcuts(row.keys);
+            key->setShortcutContext(Qt::WindowShortcut);
+            connect(key, &QAction::triggered, this, row.action);
+            addAction(key);
+        }
+    }
+    // Esc leaves full screen while the window is in it, and goes back otherwise.
+    leaveFullScreen_ = new QAction(this);
+    leaveFullScreen_->setObjectName(QStringLiteral("keyLeaveFullScreen"));
+    leaveFullScreen_->setShortcut(K(Qt::Key_Escape));
+    leaveFullScreen_->setShortcutContext(Qt::WindowShortcut);
+    leaveFullScreen_->setEnabled(false);
+    connect(leaveFullScreen_, &QAction::triggered, this, &Form1::leaveFullScreen);
+    addAction(leaveFullScreen_);
 }
 
 void Form1::buildMenus() {
@@ -332,8 +458,13 @@ void Form1::load() {
 }
 
 void Form1::unload() {
-    // Closing any browser window ends the program.
-    program::end();
+    // Closing the main window ends the program; a further window closes alone.
+    if (isMainWindow())
+        program::end();
+}
+
+bool Form1::isMainWindow() const {
+    return findMainWindow() == this;
 }
 
 QStringList Form1::menusForRightClick(Qt::KeyboardModifiers modifiers) {
@@ -358,13 +489,37 @@ void Form1::resizeEvent(QResizeEvent* event) {
     BrowserWindow::resizeEvent(event);
     if (isMinimized())
         return;
-    webViewPlace_ =
-        applyResizeRule(webViewPlace_, twips::fromPixels(width()), twips::fromPixels(height()));
-    twips::place(VMB, webViewPlace_.left, webViewPlace_.top, webViewPlace_.width,
-                 webViewPlace_.height);
+    if (!isFullScreen())
+        webViewPlace_ =
+            applyResizeRule(webViewPlace_, twips::fromPixels(width()), twips::fromPixels(height()));
+    placeWebView();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == CboAdress->lineEdit() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (watched == CboAdress->lineEdit() && event->type() == QEvent::Drop) {
+        const auto* drop = static_cast<QDropEvent*>(event);
+        const QMimeData* mime = drop->mimeData();
+        const QString dropped =
+            mime->hasUrls() ? mime->urls().constFirst().toString() : mime->text().simplified();
+        if (dropped.isEmpty())
+            return BrowserWindow::eventFilter(watched, event);
+        CboAdress->setEditText(dropped);
+        goTo(dropped);
+        return true;
+    }
+    if ((watched == Label2 || watched == Image1) && event->type() == QEvent::MouseButtonRelease &&
+        !blockedAddress_.isEmpty()) {
+        openSecondaryWindowAt(blockedAddress_);
+        return true;
+    }
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (event->type() != QEvent::KeyPress || widget == nullptr || widget->window() != this)
         return BrowserWindow::eventFilter(watched, event);
@@ -382,7 +537,81 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::go() {
-    VMB->Navigate(CboAdress->currentText());
+    goTo(CboAdress->currentText());
+}
+
+void Form1::goTo(const QString& typed) {
+    if (isSearchPhrase(typed))
+        VMB->Navigate(search::phraseSearchAddress(*services().settings, typed));
+    else
+        VMB->Navigate(typed);
+}
+
+void Form1::selectAddress() {
+    CboAdress->setFocus(Qt::ShortcutFocusReason);
+    CboAdress->lineEdit()->selectAll();
+}
+
+void Form1::toggleFullScreen() {
+    if (pageFullScreen_ || isFullScreen())
+        leaveFullScreen();
+    else
+        enterFullScreen();
+}
+
+void Form1::enterFullScreen() {
+    if (!isFullScreen()) {
+        stateBeforeFullScreen_ = windowState() & ~Qt::WindowFullScreen;
+        geometryBeforeFullScreen_ = geometry();
+        showFullScreen();
+    }
+    leaveFullScreen_->setEnabled(true);
+    fullScreenNotice_->adjustSize();
+    fullScreenNotice_->move((width() - fullScreenNotice_->width()) / 2, 40);
+    fullScreenNotice_->show();
+    fullScreenNotice_->raise();
+    QTimer::singleShot(NoticeMs, fullScreenNotice_, &QWidget::hide);
+}
+
+void Form1::leaveFullScreen() {
+    if (pageFullScreen_) {
+        // The page leaves its full screen and says so (onPageFullScreen(false)).
+        VMB->ExitFullScreen();
+        return;
+    }
+    restoreFromFullScreen();
+}
+
+void Form1::restoreFromFullScreen() {
+    leaveFullScreen_->setEnabled(false);
+    fullScreenNotice_->hide();
+    if (!isFullScreen())
+        return;
+    setWindowState(stateBeforeFullScreen_);
+    if (stateBeforeFullScreen_ == Qt::WindowNoState)
+        setGeometry(geometryBeforeFullScreen_);
+}
+
+void Form1::onPageFullScreen(bool on) {
+    pageFullScreen_ = on;
+    if (on) {
+        enterFullScreen();
+        VMB->setGeometry(rect());
+        VMB->raise();
+        fullScreenNotice_->raise();
+    } else {
+        restoreFromFullScreen();
+        placeWebView();
+    }
+}
+
+void Form1::placeWebView() {
+    if (pageFullScreen_) {
+        VMB->setGeometry(rect());
+        return;
+    }
+    twips::place(VMB, webViewPlace_.left, webViewPlace_.top, webViewPlace_.width,
+                 webViewPlace_.height);
 }
 
 void Form1::back() {
@@ -453,7 +682,14 @@ void Form1::onNavigateComplete() {
     Q_EMIT NavigationCompleted(location);
 }
 
-void Form1::onNewWindow() {
+void Form1::onNewWindow(const QString& url) {
+    // A click on the notice opens the address the page wanted in a further window.
+    blockedAddress_ = url;
+    const QString tip =
+        url.isEmpty() ? QString() : QStringLiteral("Открыть %1 в новом окне").arg(url);
+    Label2->setToolTip(tip);
+    Image1->setToolTip(tip);
+    Label2->setCursor(url.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     Label2->show();
     Image1->show();
 }

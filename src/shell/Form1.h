@@ -5,9 +5,14 @@
 #include "shell/ProgressBarState.h"
 #include "shell/WebViewPlace.h"
 
+#include <QKeySequence>
+#include <QList>
+#include <QRect>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -32,6 +37,7 @@ public:
     static QStringList menusForRightClick(Qt::KeyboardModifiers modifiers);
 
     // Commands of the buttons.
+    // Go: the address box's text, or its phrase searched with the engine used last.
     void go();
     void back();
     void forward();
@@ -60,13 +66,32 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A command of the window: a button when it has a caption (placed in twips), keys when
+    // it has any.
+    struct Command {
+        QString name;
+        QString caption;
+        QRect place;
+        std::function<void()> action;
+        QList<QKeySequence> keys;
+    };
+    void buildCommands();
+    bool isMainWindow() const;
+    void goTo(const QString& typed);
+    void selectAddress();
+    void toggleFullScreen();
+    void enterFullScreen();
+    void leaveFullScreen();
+    void restoreFromFullScreen();
+    void onPageFullScreen(bool on);
+    void placeWebView();
     QPushButton* button(const QString& name, const QString& caption, int left, int top, int width,
                         int height);
     void buildMenus();
     static Form1* showSecondaryWindow();
     void showProgress();
     void onNavigateComplete();
-    void onNewWindow();
+    void onNewWindow(const QString& url);
     void onWindowClosing(bool* cancel);
     void onNavigateError();
     // Places a shown side panel at the screen's left, level with this window, and this window
@@ -79,6 +104,14 @@ private:
     QCheckBox* Check1 = nullptr;
     QLabel* Image1 = nullptr;
     QLabel* Label2 = nullptr;
+    QLabel* fullScreenNotice_ = nullptr;
+    QAction* leaveFullScreen_ = nullptr;
+    bool pageFullScreen_ = false;
+    Qt::WindowStates stateBeforeFullScreen_;
+    QRect geometryBeforeFullScreen_;
+    // The address of the window a script was refused last.
+    QString blockedAddress_;
+    static constexpr int NoticeMs = 3000;
     QMenu* mnuSearch_ = nullptr;
     QMenu* mnuAdditions_ = nullptr;
     ProgressBarState progress_;

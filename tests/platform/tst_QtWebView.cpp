@@ -343,6 +343,18 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_Escape);
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("FindBar"))->isVisible());
     }
+
+    void zoomKeysAndTextSizeMultiply() {
+        view->StepZoom(1);
+        QCOMPARE(view->ZoomFactor(), 1.1);
+        QVERIFY(view->ExecWB(OLECMDID_ZOOM, OLECMDEXECOPT_DODEFAULT, 4).ok); // very large text
+        QCOMPARE(view->ZoomFactor(), 1.45 * 1.1);
+        view->StepZoom(0); // back to 100 %, the text size stays
+        QCOMPARE(view->ZoomFactor(), 1.45);
+        QVERIFY(view->ExecWB(OLECMDID_ZOOM, OLECMDEXECOPT_DODEFAULT, 2).ok);
+        view->StepZoom(-1);
+        QCOMPARE(view->ZoomFactor(), 0.9);
+    }
 };
 
 VELMORA_WEBENGINE_TEST_MAIN(QtWebViewTest)

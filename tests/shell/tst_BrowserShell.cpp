@@ -4,6 +4,7 @@
 #include "app/WindowRegistry.h"
 #include "history/HistoryWindows.h"
 #include "pagetools/StartToolbar.h"
+#include "search/LastEngine.h"
 #include "shell/FirstStart.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QtTest>
@@ -155,17 +158,182 @@ private Q_SLOTS:
         QVERIFY(keeper->saved);
     }
 
-    void closingAnyBrowserWindowEndsTheProgramAfterSaving() {
+    void closingAFurtherWindowClosesItAloneTheMainWindowEverything() {
         auto* keeper = static_cast<KeepsFiles*>(registry().show(QStringLiteral("KeepsFiles")));
         showMainWindow();
-        auto* second = static_cast<Form1*>(mainWindow());
-        second->openSecondaryWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        main->openSecondaryWindow();
+        main->openSecondaryWindow();
         QList<Window*> windows = registry().windows();
-        QCOMPARE(windows.size(), 3);
-        windows.last()->close();
+        QCOMPARE(windows.size(), 4);
+        // By its close box, and by Ctrl+W, which does nothing on the main window.
+        QPointer<Window> second = windows[2];
+        second->close();
+        QVERIFY(!keeper->saved);
+        QVERIFY(main->isVisible() && windows[3]->isVisible());
+        QPointer<Window> third = windows[3];
+        third->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(third));
+        QTest::keyClick(third, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!third || !third->isVisible());
+        QVERIFY(!keeper->saved);
+        QTest::keyClick(main, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(main->isVisible());
+        // A page's window.close() in a further window, answered Yes, closes only it.
+        main->openSecondaryWindow();
+        auto* fourth = static_cast<Form1*>(registry().windows().last());
+        env->dialogs().messageAnswers.enqueue(DialogAnswer::Yes);
+        viewOf(fourth)->raiseWindowClosing();
+        QVERIFY(!keeper->saved);
+        QVERIFY(main->isVisible());
+        main->close();
         QVERIFY(keeper->saved);
-        QVERIFY(!mainWindow()->isVisible());
         QVERIFY(!keeper->isVisible());
+    }
+
+    void browserKeys_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("call");
+        const auto row = [](const char* name, QKeySequence key, const char* call) {
+            QTest::newRow(name) << key << QString::fromLatin1(call);
+        };
+        row("F5", QKeySequence(Qt::Key_F5), "Refresh");
+        row("Ctrl+R", QKeySequence(Qt::CTRL | Qt::Key_R), "Refresh");
+        row("Ctrl+F5", QKeySequence(Qt::CTRL | Qt::Key_F5), "RefreshBypassingCache");
+        row("Ctrl+Shift+R", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+            "RefreshBypassingCache");
+        row("Alt+Left", QKeySequence(Qt::ALT | Qt::Key_Left), "GoBack");
+        row("Alt+Right", QKeySequence(Qt::ALT | Qt::Key_Right), "GoForward");
+        row("Alt+Home", QKeySequence(Qt::ALT | Qt::Key_Home), "GoHome");
+        row("Ctrl+plus", QKeySequence(Qt::CTRL | Qt::Key_Plus), "Zoom:1");
+        row("Ctrl+=", QKeySequence(Qt::CTRL | Qt::Key_Equal), "Zoom:1");
+        row("Ctrl+minus", QKeySequence(Qt::CTRL | Qt::Key_Minus), "Zoom:-1");
+        row("Ctrl+0", QKeySequence(Qt::CTRL | Qt::Key_0), "Zoom:0");
+        row("Ctrl+S", QKeySequence(Qt::CTRL | Qt::Key_S), "ExecWB:4:0");
+    }
+
+    void browserKeys() {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, call);
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        // With the focus in the address box and in the page.
+        for (QWidget* focus :
+             {static_cast<QWidget*>(address), static_cast<QWidget*>(main->webView())}) {
+            viewOf(main)->calls.clear();
+            focus->setFocus();
+            address->setEditText(QStringLiteral("typed"));
+            QTest::keySequence(main, key);
+            QCOMPARE(viewOf(main)->calls, QStringList{call});
+            QCOMPARE(address->currentText(), QStringLiteral("typed"));
+        }
+    }
+
+    void addressKeysSelectTheAddress() {
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        for (const QKeySequence& key :
+             {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::ALT | Qt::Key_D),
+              QKeySequence(Qt::Key_F6)}) {
+            main->webView()->setFocus();
+            address->lineEdit()->deselect();
+            QTest::keySequence(main, key);
+            QVERIFY(address->hasFocus());
+            QCOMPARE(address->lineEdit()->selectedText(), config::DefaultStartAddress);
+        }
+    }
+
+    void phrasesAreSearchedWithTheEngineUsedLast() {
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        auto* address = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        address->setEditText(QStringLiteral("кошки и собаки"));
+        button(main, "command1")->click();
+        QCOMPARE(viewOf(main)->navigated.last(),
+                 search::resultsAddress(search::Engine::Google, QStringLiteral("кошки и собаки")));
+        search::noteEngineUsed(env->settings(), search::Engine::Yandex);
+        address->setEditText(QStringLiteral("кошки"));
+        button(main, "command1")->click();
+        QCOMPARE(viewOf(main)->navigated.last(),
+                 search::resultsAddress(search::Engine::Yandex, QStringLiteral("кошки")));
+        // A dropped text that is no address is searched; a dropped link is gone to.
+        const auto drop = [&](const QMimeData& data) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(address->lineEdit(), &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(address->lineEdit(), &dropped);
+        };
+        QMimeData text;
+        text.setText(QStringLiteral("собаки"));
+        drop(text);
+        QCOMPARE(viewOf(main)->navigated.last(),
+                 search::resultsAddress(search::Engine::Yandex, QStringLiteral("собаки")));
+        QMimeData link;
+        link.setUrls({QUrl(QStringLiteral("http://dropped.test/a"))});
+        drop(link);
+        QCOMPARE(viewOf(main)->navigated.last(), QStringLiteral("http://dropped.test/a"));
+        QCOMPARE(address->currentText(), QStringLiteral("http://dropped.test/a"));
+    }
+
+    void pageFullScreenAndF11() {
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        const QRect before = main->geometry();
+        auto* notice = main->findChild<QLabel*>(QStringLiteral("FullScreenNotice"));
+        Q_EMIT viewOf(main)->FullScreenRequested(true);
+        QVERIFY(main->isFullScreen());
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("Нажмите Esc, чтобы выйти из полноэкранного режима"));
+        QTRY_COMPARE(main->webView()->geometry(), main->rect());
+        // Esc leaves the page's full screen, and the window its own.
+        QTest::keyClick(main, Qt::Key_Escape);
+        QVERIFY(viewOf(main)->calls.contains(QStringLiteral("ExitFullScreen")));
+        QVERIFY(!viewOf(main)->calls.contains(QStringLiteral("GoBack")));
+        QTRY_VERIFY(!main->isFullScreen());
+        QTRY_COMPARE(main->geometry(), before);
+        // F11 toggles the window's own full screen; Esc then goes back again once out of it.
+        QTest::keyClick(main, Qt::Key_F11);
+        QTRY_VERIFY(main->isFullScreen());
+        QTest::keyClick(main, Qt::Key_F11);
+        QTRY_VERIFY(!main->isFullScreen());
+        QTest::keyClick(main->findChild<QComboBox*>(QStringLiteral("CboAdress")), Qt::Key_Escape);
+        QCOMPARE(viewOf(main)->calls.last(), QStringLiteral("GoBack"));
+    }
+
+    void pageAsksForWindowsAndPrinting() {
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        Q_EMIT viewOf(main)->OpenInNewWindow(QStringLiteral("http://wanted.test/"));
+        auto* second = static_cast<Form1*>(registry().windows().last());
+        QVERIFY(second != main);
+        QCOMPARE(second->windowTitle(), QStringLiteral("Velmora окно №2"));
+        QCOMPARE(viewOf(second)->navigated, QStringList{QStringLiteral("http://wanted.test/")});
+        // A refused pop-up: a click on the notice opens it.
+        viewOf(main)->raiseNewWindow(QStringLiteral("http://popup.test/"));
+        QTest::mouseClick(main->findChild<QLabel*>(QStringLiteral("Label2")), Qt::LeftButton);
+        QCOMPARE(viewOf(static_cast<Form1*>(registry().windows().last()))->navigated,
+                 QStringList{QStringLiteral("http://popup.test/")});
+        // window.print() and Ctrl+P: the print dialog for that window's page.
+        viewOf(second)->url = QStringLiteral("http://wanted.test/");
+        Q_EMIT viewOf(second)->PrintRequested();
+        QCOMPARE(env->dialogs().shown.size(), 1);
+        QCOMPARE(env->dialogs().last().kind, velmora::test::ScriptedDialogs::Shown::Kind::Print);
+        second->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        QTest::keyClick(second, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(env->dialogs().shown.size(), 2);
+        QCOMPARE(env->dialogs().last().kind, velmora::test::ScriptedDialogs::Shown::Kind::Print);
+        QCOMPARE(viewOf(main)->calls, QStringList());
+        // Ctrl+N: a further window, as "Новая страница".
+        const qsizetype before = registry().windows().size();
+        QTest::keyClick(second, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(registry().windows().size(), before + 1);
     }
 
     void backAndForwardOnFreshWindowLogOneLine_data() {

@@ -1,3 +1,4 @@
+#include "shell/AddressInput.h"
 #include "shell/AddressListFile.h"
 #include "shell/ErrorLog.h"
 #include "shell/ProgressBarState.h"
@@ -120,6 +121,31 @@ private Q_SLOTS:
         QCOMPARE(velmora::errorLogLine(QDate(2027, 1, 5), forwardFailureMessage(5, QString())),
                  QStringLiteral("01-05-2027 form:main:browser:command:button:forward:error:number:"
                                 "5<desc:"));
+    }
+
+    void phraseOrAddress_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("phrase");
+        QTest::newRow("words") << QStringLiteral("кошки и собаки") << true;
+        QTest::newRow("one word") << QStringLiteral("кошки") << true;
+        QTest::newRow("word, spaces around") << QStringLiteral("  velmora ") << true;
+        QTest::newRow("host with a dot") << QStringLiteral("example.com") << false;
+        QTest::newRow("host and path") << QStringLiteral("example.com/a b") << true;
+        QTest::newRow("localhost") << QStringLiteral("localhost") << false;
+        QTest::newRow("localhost, port") << QStringLiteral("localhost:8080") << false;
+        QTest::newRow("intranet host, port") << QStringLiteral("wiki:8080") << false;
+        QTest::newRow("intranet host, path") << QStringLiteral("wiki/start") << false;
+        QTest::newRow("IPv4") << QStringLiteral("127.0.0.1") << false;
+        QTest::newRow("IPv6") << QStringLiteral("[::1]:80") << false;
+        QTest::newRow("scheme") << QStringLiteral("http://x/a b") << false;
+        QTest::newRow("about:") << QStringLiteral("about:blank") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void phraseOrAddress() {
+        QFETCH(QString, typed);
+        QFETCH(bool, phrase);
+        QCOMPARE(isSearchPhrase(typed), phrase);
     }
 };
 

@@ -249,10 +249,10 @@ private Q_SLOTS:
         appendJournalLine(QStringLiteral("http://one.test/"));
         Browser browser;
         openBrowser(browser);
-        type(browser, QStringLiteral("on"));
+        type(browser, QStringLiteral("one.t"));
         QVERIFY(browser.popup->isVisible());
         QTest::keyClick(browser.box, Qt::Key_Return);
-        QCOMPARE(browser.view->navigated, QStringList{QStringLiteral("on")});
+        QCOMPARE(browser.view->navigated, QStringList{QStringLiteral("one.t")});
         QVERIFY(!browser.popup->isVisible());
     }
 

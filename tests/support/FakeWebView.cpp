@@ -36,6 +36,20 @@ WebCallResult FakeWebView::Stop() {
     return WebCallResult::success();
 }
 
+WebCallResult FakeWebView::RefreshBypassingCache() {
+    calls << QStringLiteral("RefreshBypassingCache");
+    return WebCallResult::success();
+}
+
+void FakeWebView::StepZoom(int direction) {
+    calls << QStringLiteral("Zoom:%1").arg(direction);
+}
+
+void FakeWebView::ExitFullScreen() {
+    calls << QStringLiteral("ExitFullScreen");
+    Q_EMIT FullScreenRequested(false);
+}
+
 WebCallResult FakeWebView::ExecWB(int command, int option, const QVariant& argument) {
     QString call = QStringLiteral("ExecWB:%1:%2").arg(command).arg(option);
     if (argument.isValid())
@@ -74,8 +88,8 @@ void FakeWebView::completeNavigation(const QString& address) {
     Q_EMIT NavigateComplete2(address);
 }
 
-void FakeWebView::raiseNewWindow() {
-    Q_EMIT NewWindow2();
+void FakeWebView::raiseNewWindow(const QString& address) {
+    Q_EMIT NewWindow2(address);
 }
 
 bool FakeWebView::raiseWindowClosing() {

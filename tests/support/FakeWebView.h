@@ -29,6 +29,17 @@ public:
     WebCallResult GoHome() override;
     WebCallResult Refresh() override;
     WebCallResult Stop() override;
+    WebCallResult RefreshBypassingCache() override;
+    // Records "Zoom:<direction>".
+    void StepZoom(int direction) override;
+    double ZoomFactor() const override { return zoom; }
+    double zoom = 1.0;
+    // Records "ExitFullScreen" and leaves the page's full screen as the real view does.
+    void ExitFullScreen() override;
+    void setSelectionSearchEngine(std::function<QString()> engineName) override {
+        selectionSearchEngine = std::move(engineName);
+    }
+    std::function<QString()> selectionSearchEngine;
     WebCallResult ExecWB(int command, int option, const QVariant& argument = {}) override;
     void SetFocus() override;
     void setOffline(bool value) override;
@@ -46,7 +57,7 @@ public:
 
     // Raising events as the real view would.
     void completeNavigation(const QString& address);
-    void raiseNewWindow();
+    void raiseNewWindow(const QString& address = {});
     bool raiseWindowClosing();
     void raiseNavigateError(const QString& address, int statusCode = 0);
 };

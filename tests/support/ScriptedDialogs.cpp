@@ -4,7 +4,7 @@ namespace velmora::test {
 
 DialogAnswer ScriptedDialogs::message(QWidget*, const QString& text, const QString& title,
                                       DialogButtons buttons, DialogIcon icon) {
-    shown.append({Shown::Kind::Message, text, title, buttons, icon, QString()});
+    shown.append({Shown::Kind::Message, text, title, buttons, icon, QString(), {}});
     if (!messageAnswers.isEmpty())
         return messageAnswers.dequeue();
     switch (buttons) {
@@ -21,8 +21,13 @@ DialogAnswer ScriptedDialogs::message(QWidget*, const QString& text, const QStri
 
 InputAnswer ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
                                    const QString&) {
-    shown.append(
-        {Shown::Kind::Input, prompt, title, DialogButtons::OkCancel, DialogIcon::None, QString()});
+    shown.append({Shown::Kind::Input,
+                  prompt,
+                  title,
+                  DialogButtons::OkCancel,
+                  DialogIcon::None,
+                  QString(),
+                  {}});
     if (!inputAnswers.isEmpty())
         return inputAnswers.dequeue();
     return {};
@@ -49,16 +54,46 @@ InputAnswer ScriptedDialogs::pageInput(QWidget* parent, const QString& prompt, c
     return answer;
 }
 
+bool ScriptedDialogs::pageQuestion(QWidget*, const QString& text, const QString& title,
+                                   const QString& accept, const QString& reject, BoxCheck* check) {
+    Shown box{Shown::Kind::Question, text, title, DialogButtons::OkCancel,
+              DialogIcon::Question,  {},   {}};
+    box.choices = QStringList{accept, reject};
+    if (check != nullptr) {
+        box.check = check->text;
+        check->checked = !checkAnswers.isEmpty() && checkAnswers.dequeue();
+    }
+    shown.append(box);
+    return !questionAnswers.isEmpty() && questionAnswers.dequeue();
+}
+
+SignInAnswer ScriptedDialogs::signIn(QWidget*, const QString& text, const QString& title,
+                                     const QString&) {
+    shown.append(
+        {Shown::Kind::SignIn, text, title, DialogButtons::OkCancel, DialogIcon::None, {}, {}});
+    return signInAnswers.isEmpty() ? SignInAnswer{} : signInAnswers.dequeue();
+}
+
 QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString& suggested,
                                       const QString&) {
-    shown.append(
-        {Shown::Kind::SaveFile, suggested, title, DialogButtons::OkCancel, DialogIcon::None, {}});
+    shown.append({Shown::Kind::SaveFile,
+                  suggested,
+                  title,
+                  DialogButtons::OkCancel,
+                  DialogIcon::None,
+                  {},
+                  {}});
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 
 bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
-    shown.append(
-        {Shown::Kind::Print, QString(), QString(), DialogButtons::OkCancel, DialogIcon::None, {}});
+    shown.append({Shown::Kind::Print,
+                  QString(),
+                  QString(),
+                  DialogButtons::OkCancel,
+                  DialogIcon::None,
+                  {},
+                  {}});
     return printerChoice && printerChoice(printer);
 }
 

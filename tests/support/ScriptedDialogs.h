@@ -14,13 +14,15 @@ namespace velmora::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        enum class Kind { Message, Input, SaveFile, Print } kind;
+        enum class Kind { Message, Input, SaveFile, Print, Question, SignIn } kind;
         QString text; // the message, or the prompt
         QString title;
         DialogButtons buttons = DialogButtons::Ok;
         DialogIcon icon = DialogIcon::None;
         // The check box a page's box offered; empty when it had none.
         QString check;
+        // A question's two buttons, accepting one first.
+        QStringList choices;
     };
 
     QList<Shown> shown;
@@ -33,6 +35,12 @@ public:
     // Whether the user ticks the check boxes of the next boxes that offer one; unticked when
     // none is left.
     QQueue<bool> checkAnswers;
+
+    // Answers for the next page questions (true: the accepting button); when none is left:
+    // the default, refusing one.
+    QQueue<bool> questionAnswers;
+    // Answers for the next sign-in dialogs; when none is left: cancelled.
+    QQueue<SignInAnswer> signInAnswers;
 
     // Answers for the next save dialogs (a path); when none is left: cancelled.
     QQueue<QString> saveAnswers;
@@ -51,6 +59,10 @@ public:
     InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial, BoxCheck* check) override;
 
+    bool pageQuestion(QWidget* parent, const QString& text, const QString& title,
+                      const QString& accept, const QString& reject, BoxCheck* check) override;
+    SignInAnswer signIn(QWidget* parent, const QString& text, const QString& title,
+                        const QString& user) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filters) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;

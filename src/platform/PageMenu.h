@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace velmora {
+
+// What the page menu is opened on.
+struct PageMenuContext {
+    bool link = false;
+    bool image = false;
+    bool selection = false;
+    bool editable = false;
+    // The engine the selected text would be searched with; empty: none.
+    QString searchEngine;
+};
+
+enum class PageMenuItem {
+    Separator,
+    Back,
+    Forward,
+    Reload,
+    OpenLinkInNewWindow,
+    CopyLink,
+    SaveLink,
+    CopyImage,
+    CopyImageAddress,
+    SaveImage,
+    Undo,
+    Redo,
+    Cut,
+    Copy,
+    Paste,
+    SelectAll,
+    SearchSelection,
+    SavePage,
+    ViewSource,
+    Inspect,
+};
+
+// The items of the page menu, in order: what the spot clicked on offers (a link, a picture,
+// a selection, a text field), else the page's own items; the developer tools last.
+QList<PageMenuItem> pageMenuItems(const PageMenuContext& context);
+
+// The caption of the search item: "Найти «…» в <engine>", a long selection cut short.
+QString selectionSearchCaption(const QString& selection, const QString& engine);
+
+} // namespace velmora
