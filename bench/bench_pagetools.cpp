@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < Runs; ++run) {
         source->showSource(QString());
         waitUntil([] { return false; }, 50);
-        const auto shown = untilPainted(box->viewport(), ShowPageSource, hasText(box));
+        const auto shown = untilPainted(
+            box->viewport(), [] { ShowPageSource(); }, hasText(box));
         if (!shown)
             return 1;
         whole.push_back(*shown);
