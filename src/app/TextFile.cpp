@@ -84,9 +84,16 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
         setError(error, path, file.errorString());
         return false;
     }
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError ||
-        !file.flush()) {
-        const QString reason = file.errorString();
+    qint64 written = file.write(bytes);
+    // A short write sets no error of its own: the rest, written again, tells why it failed.
+    if (written >= 0 && written < bytes.size() && file.error() == QFileDevice::NoError) {
+        const qint64 more = file.write(bytes.constData() + written, bytes.size() - written);
+        written = more < 0 ? -1 : written + more;
+    }
+    if (written != bytes.size() || file.error() != QFileDevice::NoError || !file.flush()) {
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : QStringLiteral("only part of the file could be written");
         file.cancelWriting();
         setError(error, path, reason);
         return false;
