@@ -6,25 +6,36 @@ namespace velmora {
 
 namespace {
 
+// The query keys whose values are passwords, matched in any letter case: those of the
+// webmail sign-in addresses ("Password", "passw") and the usual others.
+bool isPasswordKey(QStringView key) {
+    static const std::array<QStringView, 5> keys = {u"password", u"passw", u"passwd", u"pass",
+                                                    u"pwd"};
+    for (const QStringView known : keys)
+        if (key.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void hideParameterValues(QString& text) {
-    static const std::array<QString, 2> keys = {QStringLiteral("Password="),
-                                                QStringLiteral("passw=")};
-    for (const QString& key : keys) {
-        qsizetype from = 0;
-        while ((from = text.indexOf(key, from)) >= 0) {
-            // Only a parameter of that name, not a longer name ending in it.
-            const bool isParameter = from > 0 && (text[from - 1] == u'?' || text[from - 1] == u'&');
-            const qsizetype valueStart = from + key.size();
-            if (!isParameter) {
-                from = valueStart;
-                continue;
-            }
-            qsizetype valueEnd = text.indexOf(u'&', valueStart);
-            if (valueEnd < 0)
-                valueEnd = text.size();
-            text.replace(valueStart, valueEnd - valueStart, QStringLiteral("***"));
-            from = valueStart + 3;
-        }
+    // A parameter starts after "?" or "&"; its value runs up to the next "&" or the end.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'?' && text[i] != u'&')
+            continue;
+        const qsizetype keyStart = i + 1;
+        qsizetype keyEnd = keyStart;
+        while (keyEnd < text.size() && text[keyEnd] != u'=' && text[keyEnd] != u'&' &&
+               text[keyEnd] != u'?' && text[keyEnd] != u'#')
+            ++keyEnd;
+        if (keyEnd >= text.size() || text[keyEnd] != u'=' ||
+            !isPasswordKey(QStringView(text).mid(keyStart, keyEnd - keyStart)))
+            continue;
+        const qsizetype valueStart = keyEnd + 1;
+        qsizetype valueEnd = text.indexOf(u'&', valueStart);
+        if (valueEnd < 0)
+            valueEnd = text.size();
+        text.replace(valueStart, valueEnd - valueStart, QStringLiteral("***"));
+        i = valueStart + 2;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/SingleInstance.h"
 #include "app/WindowRegistry.h"
 
 #include <QApplication>
@@ -10,9 +11,30 @@
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::program {
+
+void usePrivateRuntimeFolder() {
+    // The hand-over socket and Chromium's files go into the runtime folder, which must be this
+    // user's alone. Without one, a folder in the temporary folder named after the user: made
+    // here, 0700, or taken only when it already is this user's and private.
+    const QString given = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!given.isEmpty() && QDir::isAbsolutePath(given) && SingleInstance::isPrivateFolder(given))
+        return;
+    const QString fallback =
+        QDir::tempPath() + QStringLiteral("/velmora-runtime-%1").arg(::geteuid());
+    // mkdir does not follow a symbolic link in the way, and fails on any name that exists.
+    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
+    if (SingleInstance::isPrivateFolder(fallback)) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fallback));
+        return;
+    }
+    // No private folder at all: the program runs without the hand-over (main() says so, as
+    // SingleInstance::listen fails on an empty path), and Qt picks its own runtime folder.
+    qunsetenv("XDG_RUNTIME_DIR");
+}
 
 void prepareEnvironment() {
     // Chromium will not start as root with its sandbox on. Ordinary users keep it.
@@ -20,14 +42,7 @@ void prepareEnvironment() {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         std::fprintf(stderr, "velmora: running as root, so the web view's sandbox is off\n");
     }
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime =
-            QDir::tempPath() + QStringLiteral("/velmora-runtime-%1").arg(::getuid());
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    }
+    usePrivateRuntimeFolder();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -14,6 +14,9 @@ namespace velmora::program {
 
 // Before QApplication exists: what Chromium and Qt need from the environment.
 void prepareEnvironment();
+// Part of it: XDG_RUNTIME_DIR names a private folder of this user (SingleInstance::
+// isPrivateFolder), the given one or <temp>/velmora-runtime-<uid>, or is unset when neither is.
+void usePrivateRuntimeFolder();
 
 // Qt's own texts (standard buttons, dialogs, the command line's help) in Russian.
 void installQtTranslations(QCoreApplication& app);

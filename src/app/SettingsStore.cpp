@@ -1,9 +1,14 @@
 #include "app/SettingsStore.h"
 
+#include "app/TextFile.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace velmora {
@@ -37,6 +42,8 @@ SettingsStore::SettingsStore(QString iniPath)
 
 QString SettingsStore::GetSetting(const QString& section, const QString& key,
                                   const QString& defaultValue) const {
+    if (const auto unsaved = unsaved_.constFind(keyOf(section, key)); unsaved != unsaved_.cend())
+        return *unsaved;
     const QSettings store(path_, QSettings::IniFormat);
     const QVariant value = store.value(keyOf(section, key));
     if (value.isValid())
@@ -48,11 +55,76 @@ QString SettingsStore::GetSetting(const QString& section, const QString& key,
 }
 
 void SettingsStore::SaveSetting(const QString& section, const QString& key, const QString& value) {
-    QSettings store(path_, QSettings::IniFormat);
-    store.setValue(keyOf(section, key), value);
-    store.sync();
-    if (store.status() != QSettings::NoError)
-        std::fprintf(stderr, "velmora: cannot write the settings file %s\n", qUtf8Printable(path_));
+    unsaved_.insert(keyOf(section, key), value);
+    QString error;
+    if (write(&error)) {
+        unsaved_.clear();
+        failureTold_ = false;
+        return;
+    }
+    if (!failureTold_)
+        std::fprintf(stderr,
+                     "velmora: cannot write the settings file %s; the file is left as it was "
+                     "and the new settings are kept until the program ends\n",
+                     qUtf8Printable(error));
+    failureTold_ = true;
+}
+
+bool SettingsStore::write(QString* error) const {
+    const auto fail = [&](const QString& reason) {
+        *error = path_ + QStringLiteral(": ") + reason;
+        return false;
+    };
+    // QSettings writes its file in place of the old one even when the write fails (Qt 6.4
+    // renames an empty file over it on a full disk), so it writes a copy in a folder of its
+    // own, which is read back and checked before it goes over the file in one rename.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return fail(QStringLiteral("no temporary folder: ") + scratch.errorString());
+    const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
+    QByteArray old;
+    if (QFile file(path_); file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        old = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return fail(file.errorString());
+    }
+    if (QString copyError; !textfile::writeAtomically(copy, old, &copyError))
+        return fail(QStringLiteral("no copy could be written: ") + copyError);
+
+    QHash<QString, QVariant> expected;
+    {
+        QSettings store(copy, QSettings::IniFormat);
+        const QStringList keys = store.allKeys();
+        for (const QString& key : keys)
+            expected.insert(key, store.value(key));
+        for (auto value = unsaved_.cbegin(); value != unsaved_.cend(); ++value) {
+            store.setValue(value.key(), *value);
+            expected.insert(value.key(), *value);
+        }
+        store.sync();
+        if (store.status() != QSettings::NoError)
+            return fail(QStringLiteral("the new settings could not be written"));
+    }
+    {
+        const QSettings check(copy, QSettings::IniFormat);
+        const QStringList keys = check.allKeys();
+        bool whole = keys.size() == expected.size();
+        for (const QString& key : keys)
+            whole = whole && expected.value(key) == check.value(key);
+        if (check.status() != QSettings::NoError || !whole)
+            return fail(QStringLiteral("the new settings did not read back as written"));
+    }
+    QFile written(copy);
+    if (!written.open(QIODevice::ReadOnly))
+        return fail(written.errorString());
+    const QByteArray text = written.readAll();
+    if (written.error() != QFileDevice::NoError)
+        return fail(written.errorString());
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        return fail(QStringLiteral("its folder cannot be made"));
+    return textfile::writeAtomically(path_, text, error);
 }
 
 bool SettingsStore::GetBool(const QString& section, const QString& key, bool defaultValue) const {

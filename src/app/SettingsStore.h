@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace velmora {
 
 // The per-user settings store: string values by section and key, kept in an INI file under
-// the user's config folder and named after the executable.
+// the user's config folder and named after the executable. A write goes to a copy of the file
+// that is read back and checked before it replaces the file, so a full disk or any other
+// failure keeps the old file whole; the values that could not be written are kept in memory,
+// read from there and written with the next write that succeeds.
 class SettingsStore {
 public:
     // The store of the running program: <config>/<name>/<name>.ini, where <name> is the
@@ -26,7 +30,13 @@ public:
     static QString applicationName();
 
 private:
+    bool write(QString* error) const;
+
     QString path_;
+    // Values whose write failed, by their key in the file.
+    QHash<QString, QString> unsaved_;
+    // The failure has been told on stderr; told again only after a write has succeeded.
+    bool failureTold_ = false;
 };
 
 } // namespace velmora

@@ -1,99 +1,237 @@
 #include "app/SingleInstance.h"
 
-#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
-constexpr quint32 Magic = 0x564c4d31; // "VLM1"
-// A request is a few addresses; anything larger is not ours.
-constexpr qint64 MaxRequestBytes = 1 << 20;
 constexpr char Accepted = 'A';
+// The bytes received so far, kept on the connection's socket while its message comes.
+constexpr char ReceivedProperty[] = "velmoraReceived";
+
+void appendField(QByteArray& out, handover::Tag tag, QByteArrayView bytes) {
+    char head[6];
+    qToBigEndian(quint16(tag), head);
+    qToBigEndian(quint32(bytes.size()), head + 2);
+    out.append(head, sizeof head);
+    out.append(bytes);
+}
 
 } // namespace
+
+namespace handover {
+
+QByteArray encode(const CommandLineRequest& request) {
+    QByteArray fields;
+    for (const QString& address : request.addresses)
+        appendField(fields, Tag::Address, address.toUtf8());
+    if (request.newWindow)
+        appendField(fields, Tag::NewWindow, {});
+    char head[HeaderBytes];
+    qToBigEndian(Magic, head);
+    qToBigEndian(Version, head + 4);
+    qToBigEndian(quint32(fields.size()), head + 6);
+    return QByteArray(head, HeaderBytes) + fields;
+}
+
+Decoded decode(QByteArrayView received) {
+    Decoded result;
+    const auto invalid = [&] {
+        result.status = Decoded::Invalid;
+        return result;
+    };
+    // Each part of the header is checked as soon as it is there.
+    const char* bytes = received.data();
+    if (received.size() >= 4 && qFromBigEndian<quint32>(bytes) != Magic)
+        return invalid();
+    if (received.size() >= 6 && qFromBigEndian<quint16>(bytes + 4) != Version)
+        return invalid();
+    if (received.size() < HeaderBytes)
+        return result;
+    const quint32 length = qFromBigEndian<quint32>(bytes + 6);
+    if (length > quint32(MaxFieldBytes))
+        return invalid();
+    if (received.size() < HeaderBytes + qsizetype(length))
+        return result;
+
+    // Every length is checked against the bytes that are really there.
+    qsizetype at = HeaderBytes;
+    const qsizetype end = HeaderBytes + qsizetype(length);
+    while (at < end) {
+        if (end - at < 6)
+            return invalid();
+        const auto tag = Tag(qFromBigEndian<quint16>(bytes + at));
+        const quint32 size = qFromBigEndian<quint32>(bytes + at + 2);
+        at += 6;
+        if (size > quint32(end - at))
+            return invalid();
+        const QByteArrayView value(bytes + at, qsizetype(size));
+        at += qsizetype(size);
+        switch (tag) {
+        case Tag::Address:
+            result.request.addresses.append(QString::fromUtf8(value));
+            break;
+        case Tag::NewWindow:
+            result.request.newWindow = true;
+            break;
+        }
+    }
+    result.status = Decoded::Complete;
+    result.size = end;
+    return result;
+}
+
+} // namespace handover
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent)
     , path_(std::move(socketPath)) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
-        }
+        while (QLocalSocket* socket = server_.nextPendingConnection())
+            accept(socket);
     });
 }
 
 QString SingleInstance::defaultSocketPath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .filePath(QStringLiteral("velmora.socket"));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime) || !isPrivateFolder(runtime))
+        return {};
+    return QDir(runtime).filePath(QStringLiteral("velmora.socket"));
+}
+
+bool SingleInstance::isPrivateFolder(const QString& path, QString* why) {
+    const auto refuse = [&](const QString& reason) {
+        if (why != nullptr)
+            *why = QStringLiteral("%1: %2").arg(path, reason);
+        return false;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(info.st_mode))
+        return refuse(QStringLiteral("a symbolic link, not a folder"));
+    if (!S_ISDIR(info.st_mode))
+        return refuse(QStringLiteral("not a folder"));
+    if (info.st_uid != ::geteuid())
+        return refuse(QStringLiteral("the folder belongs to another user"));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(name.constData(), 0700) != 0)
+        return refuse(QStringLiteral("the folder is open to others and cannot be closed: ") +
+                      QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
 }
 
 bool SingleInstance::handOver(const CommandLineRequest& request, int timeoutMs) {
+    if (path_.isEmpty())
+        return false;
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(path_);
-    if (!socket.waitForConnected(deadline.remainingTime()))
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
-
-    QByteArray message;
-    {
-        QDataStream out(&message, QIODevice::WriteOnly);
-        out << Magic << request.addresses << request.newWindow;
-    }
-    QDataStream wire(&socket);
-    wire << message;
-    if (!socket.waitForBytesWritten(deadline.remainingTime()))
-        return false;
+    socket.write(handover::encode(request));
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
     while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(deadline.remainingTime()))
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
             return false;
     char answer = 0;
     return socket.getChar(&answer) && answer == Accepted;
 }
 
 bool SingleInstance::listen(QString* error) {
+    const auto fail = [&](const QString& reason) {
+        if (error != nullptr)
+            *error = path_.isEmpty() ? reason : QStringLiteral("%1: %2").arg(path_, reason);
+        return false;
+    };
+    if (path_.isEmpty())
+        return fail(QStringLiteral("there is no private runtime folder for its socket "
+                                   "(XDG_RUNTIME_DIR)"));
+    // What a program that ended left behind is removed, and nothing else: a socket of this
+    // user that nobody answers on. (Qt's listen with access options renames its socket over
+    // any file of that name, a running program's socket too, so this is looked at first.)
+    if (struct stat info{}; ::lstat(QFile::encodeName(path_).constData(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+            return fail(QStringLiteral("the name is taken by a file that is not this program's"));
+        QLocalSocket probe;
+        probe.connectToServer(path_);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            return fail(QStringLiteral("another program answers on it"));
+        }
+        QLocalServer::removeServer(path_);
+    }
     if (server_.listen(path_))
         return true;
-    if (server_.serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered on it (handOver came first), so it is what a crash left behind.
-        QLocalServer::removeServer(path_);
-        if (server_.listen(path_))
-            return true;
+    return fail(server_.errorString());
+}
+
+void SingleInstance::setLimits(int connections, int messageTimeoutMs) {
+    maxConnections_ = connections;
+    messageTimeoutMs_ = messageTimeoutMs;
+}
+
+int SingleInstance::connectionCount() const {
+    return int(server_.findChildren<QLocalSocket*>(QString(), Qt::FindDirectChildrenOnly).size());
+}
+
+void SingleInstance::accept(QLocalSocket* socket) {
+    // The socket is the server's child until it is deleted, which gives its memory back.
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (connectionCount() > maxConnections_) {
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
-    if (error != nullptr)
-        *error = QStringLiteral("%1: %2").arg(path_, server_.errorString());
-    return false;
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    timeout->start(messageTimeoutMs_);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
+    if (socket->bytesAvailable() > 0)
+        serve(socket);
 }
 
 void SingleInstance::serve(QLocalSocket* socket) {
-    if (socket->bytesAvailable() > MaxRequestBytes) {
+    QByteArray received = socket->property(ReceivedProperty).toByteArray();
+    received.append(
+        socket->read(handover::HeaderBytes + handover::MaxFieldBytes - received.size()));
+    const handover::Decoded message = handover::decode(received);
+    if (message.status == handover::Decoded::Invalid ||
+        (message.status == handover::Decoded::Incomplete &&
+         received.size() >= handover::HeaderBytes + handover::MaxFieldBytes)) {
         socket->abort();
+        socket->deleteLater();
         return;
     }
-    QDataStream in(socket);
-    in.startTransaction();
-    QByteArray message;
-    in >> message;
-    if (!in.commitTransaction())
-        return; // the rest is still on its way
-    quint32 magic = 0;
-    CommandLineRequest request;
-    QDataStream fields(message);
-    fields >> magic >> request.addresses >> request.newWindow;
-    if (fields.status() != QDataStream::Ok || magic != Magic) {
-        socket->abort();
+    if (message.status == handover::Decoded::Incomplete) {
+        socket->setProperty(ReceivedProperty, received);
         return;
     }
+    socket->setProperty(ReceivedProperty, QVariant());
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    qDeleteAll(socket->findChildren<QTimer*>());
     socket->putChar(Accepted);
     socket->flush();
     socket->disconnectFromServer();
-    Q_EMIT requestReceived(request);
+    Q_EMIT requestReceived(message.request);
 }
 
 } // namespace velmora

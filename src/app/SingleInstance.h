@@ -2,37 +2,87 @@
 
 #include "app/CommandLine.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <optional>
+
+class QLocalSocket;
 
 namespace velmora {
 
+// The message a later start sends: a header of magic number ("VLMR"), format version and the
+// length of the fields that follow, all big-endian; then the fields, each a tag, a length and
+// that many bytes. A reader skips the tags it does not know, so a field can be added without
+// a new version; a new version is for a change that older readers must refuse.
+namespace handover {
+
+inline constexpr quint32 Magic = 0x564c4d52; // "VLMR"
+inline constexpr quint16 Version = 1;
+inline constexpr qsizetype HeaderBytes = 4 + 2 + 4;
+// A command line's worth of addresses; anything larger is no message of ours.
+inline constexpr qsizetype MaxFieldBytes = 256 * 1024;
+
+enum class Tag : quint16 {
+    Address = 1,   // one address, UTF-8, in the order given
+    NewWindow = 2, // no bytes: "--new-window"
+};
+
+QByteArray encode(const CommandLineRequest& request);
+
+struct Decoded {
+    enum Status { Incomplete, Complete, Invalid } status = Incomplete;
+    CommandLineRequest request;
+    // Bytes the message takes, once known (Complete).
+    qsizetype size = 0;
+};
+// Reads a message from the bytes received so far: Incomplete while more must come, Invalid as
+// soon as the bytes cannot start a message of ours (wrong magic or version, too long, a field
+// that does not fit).
+Decoded decode(QByteArrayView received);
+
+} // namespace handover
+
 // One running Velmora per user. A later start hands its command line to the running program
-// over a local socket in the user's runtime folder, and ends.
+// over a local socket in the user's private runtime folder, and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // An empty path: there is no private folder for the socket, and no hand-over.
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
 
-    // $XDG_RUNTIME_DIR/velmora.socket
+    // velmora.socket in $XDG_RUNTIME_DIR when that is a private folder (below), else empty.
     static QString defaultSocketPath();
+    // A folder of this user, mode 0700, not a symbolic link. A folder of the user with other
+    // modes is made 0700 first, as Qt does with its runtime folder.
+    static bool isPrivateFolder(const QString& path, QString* why = nullptr);
 
     // Gives the request to the running program. True when it took it; false when no program
     // answers (none runs, or a crash left its socket behind). Waits at most timeoutMs.
     bool handOver(const CommandLineRequest& request, int timeoutMs = 3000);
 
-    // Becomes the running program: a socket file nobody answers on is removed first.
+    // Becomes the running program. A socket file left by a program that ended is removed first,
+    // but only when it is this user's and nobody answers on it.
     bool listen(QString* error);
+
+    // How many later starts may talk at once, and how long one has for its whole message.
+    void setLimits(int connections, int messageTimeoutMs);
+    // The connections being served (tests).
+    int connectionCount() const;
 
 Q_SIGNALS:
     void requestReceived(const velmora::CommandLineRequest& request);
 
 private:
-    void serve(class QLocalSocket* socket);
+    void accept(QLocalSocket* socket);
+    void serve(QLocalSocket* socket);
 
     QString path_;
     QLocalServer server_;
+    int maxConnections_ = 4;
+    int messageTimeoutMs_ = 2000;
 };
 
 } // namespace velmora

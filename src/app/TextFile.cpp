@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,15 +33,28 @@ QByteArrayView lineStartAfter(char lastByte) {
     return LineEnd;
 }
 
+// Waits for the file's exclusive lock; a signal that comes meanwhile does not end the wait. A
+// file system without locks (ENOLCK, EOPNOTSUPP) still takes the line, unlocked, rather than
+// lose it.
+void lockWhole(int descriptor) {
+    while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
 bool appendLine(const QString& path, const QString& line, QString* error) {
     // One descriptor and one write, appending, so that the line lands at the end even when
     // another process wrote meanwhile, and a failure of the write itself is seen here. (A line
     // per navigation: plain system calls keep it to a few microseconds.)
+    // The look at the last byte and the write are one step for every writer that locks the
+    // file as well (another copy of the program on a shared folder): the lock is advisory and
+    // ends with the descriptor.
     const FileDescriptor file(
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     struct stat info {};
+    if (file.valid())
+        lockWhole(file.get());
     if (!file.valid() || ::fstat(file.get(), &info) != 0) {
         setError(error, path, qt_error_string(errno));
         return false;
@@ -84,9 +98,16 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
         setError(error, path, file.errorString());
         return false;
     }
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError ||
-        !file.flush()) {
-        const QString reason = file.errorString();
+    qint64 written = file.write(bytes);
+    // A short write sets no error of its own: the rest, written again, tells why it failed.
+    if (written >= 0 && written < bytes.size() && file.error() == QFileDevice::NoError) {
+        const qint64 more = file.write(bytes.constData() + written, bytes.size() - written);
+        written = more < 0 ? -1 : written + more;
+    }
+    if (written != bytes.size() || file.error() != QFileDevice::NoError || !file.flush()) {
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : QStringLiteral("only part of the file could be written");
         file.cancelWriting();
         setError(error, path, reason);
         return false;

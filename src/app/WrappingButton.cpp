@@ -6,6 +6,40 @@
 
 namespace velmora {
 
+namespace {
+
+constexpr int TextFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+bool fits(const QFont& font, const QRect& area, const QString& caption) {
+    const QFontMetrics metrics(font);
+    const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
+    const bool wordsFit = std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return metrics.horizontalAdvance(word) <= area.width();
+    });
+    return wordsFit && metrics.boundingRect(area, TextFlags, caption).height() <= area.height();
+}
+
+} // namespace
+
+QRect WrappingButton::captionArea() const {
+    return rect().adjusted(2, 1, -2, -1);
+}
+
+QFont WrappingButton::captionFont() const {
+    QFont small = font();
+    const qreal full = small.pointSizeF();
+    for (qreal size = full; size >= full * 2 / 3; size -= 0.5) {
+        small.setPointSizeF(size);
+        if (fits(small, captionArea(), text()))
+            break;
+    }
+    return small;
+}
+
+bool WrappingButton::captionFits() const {
+    return fits(captionFont(), captionArea(), text());
+}
+
 void WrappingButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionButton option;
@@ -15,24 +49,8 @@ void WrappingButton::paintEvent(QPaintEvent*) {
     painter.drawControl(QStyle::CE_PushButton, option);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    const QRect area = rect().adjusted(2, 1, -2, -1);
-    QFont small = font();
-    const qreal full = small.pointSizeF();
-    const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
-    for (qreal size = full; size >= full * 2 / 3; size -= 0.5) {
-        small.setPointSizeF(size);
-        const QFontMetrics metrics(small);
-        const bool wordsFit = std::all_of(words.begin(), words.end(), [&](const QString& word) {
-            return metrics.horizontalAdvance(word) <= area.width();
-        });
-        const bool linesFit =
-            metrics.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, caption).height() <=
-            area.height();
-        if (wordsFit && linesFit)
-            break;
-    }
-    painter.setFont(small);
-    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, caption);
+    painter.setFont(captionFont());
+    painter.drawText(captionArea(), TextFlags, caption);
 }
 
 } // namespace velmora

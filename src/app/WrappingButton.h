@@ -11,8 +11,17 @@ class WrappingButton final : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
+    // The font the caption is drawn in: the button's own, or the largest smaller one in which
+    // it fits.
+    QFont captionFont() const;
+    // The caption, drawn in captionFont(), stands whole inside the button.
+    bool captionFits() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect captionArea() const;
 };
 
 } // namespace velmora

@@ -6,10 +6,14 @@
 #include "history/JournalModel.h"
 #include "history/UniformRowsView.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace velmora {
 
@@ -38,6 +42,10 @@ frmLib::frmLib()
     cboHref->setModel(lines_);
     cboHref->setCompleter(nullptr);
     cboHref->installEventFilter(this);
+    // The opened list is as wide as its widest row on show, so that no address is cut.
+    cboHref->view()->window()->installEventFilter(this);
+    connect(cboHref->view()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &frmLib::fitListWidth);
     cboHref->setCurrentIndex(-1);
     cboHref->setEditText(InitialText);
     twips::place(cboHref, 60, 60, 3150, 315);
@@ -69,7 +77,42 @@ bool frmLib::eventFilter(QObject* watched, QEvent* event) {
         cboHref->event(event);
         return true;
     }
+    if (watched == cboHref->view()->window() && event->type() == QEvent::Show)
+        fitListWidth();
     return Window::eventFilter(watched, event);
+}
+
+void frmLib::fitListWidth() {
+    QAbstractItemView* view = cboHref->view();
+    QWidget* list = view->window();
+    if (!list->isVisible())
+        return;
+    // Only the rows on show are measured: the journal may hold millions.
+    const QFontMetrics metrics(view->font());
+    const int viewportHeight = view->viewport()->height();
+    int widest = 0;
+    for (int row = std::max(0, view->indexAt(QPoint(1, 1)).row()); row < lines_->rowCount();
+         ++row) {
+        const QModelIndex index = lines_->index(row, 0);
+        if (view->visualRect(index).top() >= viewportHeight)
+            break;
+        widest = std::max(widest, metrics.horizontalAdvance(index.data().toString()));
+    }
+    // Beside the text: the row's own margins, the list's frame and its scroll bar.
+    const int margins = 4 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    const int around = list->width() - view->viewport()->width();
+    const QRect screen = list->screen() != nullptr ? list->screen()->availableGeometry()
+                                                   : QRect(list->pos(), list->size());
+    const int width =
+        std::min(screen.width(), std::max({list->width(), widest + margins + around}));
+    if (width == list->width())
+        return;
+    QRect place(list->pos(), QSize(width, list->height()));
+    if (place.right() > screen.right())
+        place.moveRight(screen.right());
+    if (place.left() < screen.left())
+        place.moveLeft(screen.left());
+    list->setGeometry(place);
 }
 
 void frmLib::load() {

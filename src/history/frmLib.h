@@ -28,6 +28,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitListWidth();
+
     QComboBox* cboHref = nullptr;
     JournalModel* lines_ = nullptr;
 };

@@ -456,22 +456,29 @@ void QtWebView::onUrlChanged(const QUrl&) {
 }
 
 void QtWebView::onLoadProgress(int percent) {
-    // The first progress after the commit: the new document has started, and the navigation
-    // is complete while its pictures go on loading, unless the document is Chromium's error
-    // page: that one is reported at the failed end, after its NavigateError. The document's
-    // address is asked in a world of our own, which page scripts cannot see.
+    // The first progress after the commit whose document has been read whole ("interactive"):
+    // the navigation is complete while its pictures go on loading. The document is asked in a
+    // world of our own, which page scripts cannot see; while it is still arriving ("loading"),
+    // the next progress asks again. A server's error answer (HTTP 404) looks like any page and
+    // its status comes only with the load's end, which follows at once when the page has
+    // nothing more to load: a document already "complete" is left to that end, as Chromium's
+    // error page is, and both are reported after their NavigateError.
     if (loading_ && committed_ && !reported_ && !probing_ && percent > 0) {
         probing_ = true;
         const quint64 load = loadSerial_;
         const QPointer<QtWebView> self(this);
         page_->runJavaScript(
-            QStringLiteral("document.URL"), QWebEngineScript::ApplicationWorld,
-            [self, load](const QVariant& documentUrl) {
+            QStringLiteral("[document.URL, document.readyState]"),
+            QWebEngineScript::ApplicationWorld, [self, load](const QVariant& answer) {
                 if (!self || self->loadSerial_ != load || !self->loading_ || self->reported_)
                     return;
                 self->probing_ = false;
-                const QString url = documentUrl.toString();
-                if (url.isEmpty() || url.startsWith(QStringLiteral("chrome-error:")))
+                const QVariantList document = answer.toList();
+                if (document.size() != 2)
+                    return;
+                const QString url = document.at(0).toString();
+                if (url.isEmpty() || url.startsWith(QStringLiteral("chrome-error:")) ||
+                    document.at(1).toString() != QStringLiteral("interactive"))
                     return;
                 self->reported_ = true;
                 Q_EMIT self->NavigateComplete2(self->LocationURL());

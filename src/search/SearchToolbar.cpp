@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "app/WrappingButton.h"
 #include "search/Form2.h"
 #include "search/frmAS.h"
 #include "search/frmAVS.h"
@@ -59,7 +60,9 @@ SearchToolbar::SearchToolbar() {
          }},
     }};
     for (const PanelButton& b : buttons) {
-        auto* button = twips::control<QPushButton>(this, b.name, 0, b.top, 1695, 375, b.caption);
+        // Narrow buttons: a caption too wide for one ("Поиск в Рамблере") wraps or gets a
+        // smaller font instead of being cut.
+        auto* button = twips::control<WrappingButton>(this, b.name, 0, b.top, 1695, 375, b.caption);
         connect(button, &QPushButton::clicked, this, [open = b.opens] { open(); });
     }
 }

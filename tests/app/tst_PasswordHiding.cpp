@@ -21,6 +21,9 @@ private Q_SLOTS:
                                << u"http://m.test/a?passw=***&Login=ivan"_qs;
         QTest::newRow("several keys") << u"http://m.test/?Password=a&passw=b&Password=c"_qs
                                       << u"http://m.test/?Password=***&passw=***&Password=***"_qs;
+        QTest::newRow("other keys in any letter case")
+            << u"http://f.test/?password=QueryPass888&PASSWD=a&Pass=b&pWd=c&PASSW=d&passwords=e"_qs
+            << u"http://f.test/?password=***&PASSWD=***&Pass=***&pWd=***&PASSW=***&passwords=e"_qs;
         QTest::newRow("key at the end")
             << u"http://m.test/?Login=ivan&passw="_qs << u"http://m.test/?Login=ivan&passw=***"_qs;
         QTest::newRow("nothing to hide") << u"http://m.test/?q=password=1&mypassw=2"_qs

@@ -1,6 +1,9 @@
 #include "app/SettingsStore.h"
+#include "support/ScratchMount.h"
+#include "support/StderrCapture.h"
 #include "support/Warnings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,6 +114,54 @@ private Q_SLOTS:
         store.SaveSetting(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), text);
         QCOMPARE(store.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), !expected),
                  expected);
+    }
+
+    void fullDiskKeepsTheOldFileAndTheNewValuesInMemory() {
+        test::ScratchMount disk(64 * 1024);
+        if (!disk.failure().isEmpty())
+            QSKIP(qPrintable(disk.failure()));
+        const QString path = disk.file(QStringLiteral("velmora.ini"));
+        SettingsStore store(path);
+        // A file of many blocks, more than what will be left free.
+        for (int i = 0; i < 200; ++i)
+            store.SaveSetting(QStringLiteral("Pathes"), QStringLiteral("key%1").arg(i),
+                              QStringLiteral("/usr/share/velmora/some/longer/path/%1").arg(i));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray old = file.readAll();
+        file.close();
+        QVERIFY(old.size() > 8192);
+        QVERIFY(disk.fill());
+
+        test::StderrCapture stderrText;
+        store.SaveSetting(QStringLiteral("Users"), QStringLiteral("user2start"),
+                          QStringLiteral("http://two.test/"));
+        store.SaveSetting(QStringLiteral("Users"), QStringLiteral("user3start"),
+                          QStringLiteral("http://three.test/"));
+        const QByteArray told = stderrText.text();
+        QCOMPARE(told.count('\n'), 1); // once, not at every write
+        QVERIFY2(told.contains(path.toUtf8()) && told.contains("No space left on device"),
+                 told.constData());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+        file.close();
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".filler"), QStringLiteral("velmora.ini")}));
+        QCOMPARE(store.GetSetting(QStringLiteral("Users"), QStringLiteral("user2start"), {}),
+                 QStringLiteral("http://two.test/"));
+
+        // With room again, the next write takes the values kept in memory along.
+        QVERIFY(disk.freeSpace());
+        store.SaveSetting(QStringLiteral("Velmora"), QStringLiteral("FirstStart"),
+                          QStringLiteral("True"));
+        const SettingsStore reread(path);
+        QCOMPARE(reread.GetSetting(QStringLiteral("Users"), QStringLiteral("user2start"), {}),
+                 QStringLiteral("http://two.test/"));
+        QCOMPARE(reread.GetSetting(QStringLiteral("Users"), QStringLiteral("user3start"), {}),
+                 QStringLiteral("http://three.test/"));
+        QCOMPARE(reread.GetSetting(QStringLiteral("Pathes"), QStringLiteral("key199"), {}),
+                 QStringLiteral("/usr/share/velmora/some/longer/path/199"));
+        QVERIFY(reread.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), false));
     }
 
     void storeOfTheProgramLivesUnderTheConfigFolderNamedAfterTheExecutable() {

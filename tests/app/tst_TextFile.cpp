@@ -5,6 +5,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
+#include <vector>
 
 using namespace velmora;
 
@@ -48,6 +50,32 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), after);
+    }
+
+    void appendsFromManyWritersAtOnceGiveWholeLinesOnly() {
+        // Two programs on one journal (or a copy tool): each writer opens the file itself.
+        // Lines longer than a page, so that a write is seen half-done by another writer.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("RaVod.vtl"));
+        constexpr int Writers = 4;
+        constexpr int LinesEach = 400;
+        std::vector<std::thread> writers;
+        std::atomic<int> failures = 0;
+        for (int w = 0; w < Writers; ++w)
+            writers.emplace_back([&, w] {
+                const QString line = QString(9000, QChar(u'a' + w));
+                for (int i = 0; i < LinesEach; ++i)
+                    if (!textfile::appendLine(path, line))
+                        ++failures;
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+        QCOMPARE(failures.load(), 0);
+        const std::optional<QStringList> lines = textfile::readLines(path);
+        QVERIFY(lines.has_value());
+        QCOMPARE(lines->size(), Writers * LinesEach);
+        for (const QString& line : *lines)
+            QCOMPARE(line.size(), 9000);
     }
 
     void appendFailsInMissingFolder() {

@@ -1,3 +1,4 @@
+#include "app/Program.h"
 #include "app/WindowRegistry.h"
 #include "history/FavoritesFile.h"
 #include "history/HistoryWindows.h"
@@ -58,6 +59,23 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(path), old);
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files),
                  QStringList{favorites::FileName}); // no half-written copy left beside it
+    }
+
+    void fullDiskIsToldAsSuchInTheUsersLanguage() {
+        ScratchMount disk(64 * 1024);
+        if (!disk.failure().isEmpty())
+            QSKIP(qPrintable(disk.failure()));
+        program::installQtTranslations(*qApp);
+        const QString path = disk.file(favorites::FileName);
+        QVERIFY(disk.fill());
+        // One block free: the first write is cut short at its end, and the rest fails.
+        QFile filler(disk.file(u".filler"_qs));
+        QVERIFY(filler.resize(filler.size() - 4096));
+        QString error;
+        QVERIFY(!favorites::save(path, {u"Long - http://long.test/?q="_qs + QString(20000, u'x')},
+                                 &error));
+        QCOMPARE(error, path + u": Нет свободного места на устройстве"_qs);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList());
     }
 
     void journalAppendOnAFullDiskLeavesTheFileAsItWas() {

@@ -159,6 +159,31 @@ private Q_SLOTS:
                  QStringLiteral("http://site%1.test/").arg(view->currentIndex().row()));
     }
 
+    void dropDownListIsAsWideAsItsWidestRowUpToTheScreen() {
+        const QString longer = QStringLiteral("http://www.example.test/") + QString(60, u'a');
+        const QString longest = QStringLiteral("http://www.example.test/") + QString(2000, u'b');
+        appendJournalLine(QStringLiteral("http://a.test/"));
+        appendJournalLine(longer);
+        auto* journal = registry().show<frmLib>();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        QAbstractItemView* view = box->view();
+        box->showPopup();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY2(view->viewport()->width() > QFontMetrics(view->font()).horizontalAdvance(longer),
+                 qPrintable(QString::number(view->viewport()->width())));
+        box->hidePopup();
+        QTRY_VERIFY(!view->isVisible());
+
+        appendJournalLine(longest);
+        journal->libfileopen();
+        box->showPopup();
+        QTRY_VERIFY(view->isVisible());
+        const QRect screen = view->window()->screen()->availableGeometry();
+        QCOMPARE(view->window()->width(), screen.width());
+        QVERIFY(screen.contains(view->window()->geometry()));
+        box->hidePopup();
+    }
+
     void boxFindsItsTextAmongTheLinesOfEitherEncoding() {
         QByteArray bytes =
             "http://a.test/\r\n" + QStringLiteral("http://сайт.рф/").toUtf8() + "\r\n" +

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for tool in desktop-file-validate appstreamcli dpkg-deb; do
+for tool in desktop-file-validate appstreamcli dpkg-deb lintian; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -23,6 +23,9 @@ expected=(
   share/velmora/FTP/closed.bmp
   share/velmora/FTP/leaf.bmp
   share/velmora/FTP/root.bmp
+  share/doc/velmora/copyright
+  share/doc/velmora/changelog.gz
+  share/man/man1/velmora.1.gz
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/velmora.png")
@@ -45,6 +48,11 @@ status=$?
 set -e
 [ $status -eq 1 ] || fail "an unknown option exits with $status"
 grep -q no-such-option <<<"$message" || fail "an unknown option is not named: $message"
+# The manual page names every option that --help lists.
+manual=$(gzip -dc "$prefix/share/man/man1/velmora.1.gz" | sed 's/\\-/-/g')
+for option in $("$prefix/bin/velmora" --help | grep -oE -- '--?[a-z][a-z-]*' | sort -u); do
+  grep -q -- "$option" <<<"$manual" || fail "the manual page lacks $option"
+done
 
 # Started from a read-only prefix, the program keeps its files in the user's data folder.
 chmod -R a-w "$prefix"
@@ -66,4 +74,7 @@ for file in "${expected[@]}"; do
 done
 [ "$(dpkg-deb -f "$deb" Section)" = web ] || fail "section"
 dpkg-deb -f "$deb" Depends | grep -q libqt6webenginecore6 || fail "dependencies not computed"
-echo "install, desktop file, metainfo, command line, data folder and package: all right"
+# What Debian would say of it: no error and no warning.
+lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+  fail "lintian: $(grep -v 'root privileges' "$work/lintian.txt")"
+echo "install, desktop file, metainfo, command line, data folder, package and lintian: all right"

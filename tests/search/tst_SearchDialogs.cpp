@@ -1,6 +1,7 @@
 #include "app/Config.h"
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
+#include "app/WrappingButton.h"
 #include "search/SearchEngines.h"
 #include "search/SearchWindows.h"
 #include "support/FakeBrowserWindow.h"
@@ -215,6 +216,17 @@ private Q_SLOTS:
         b->click();
         QCOMPARE(registry().find(dialog), window);
         QCOMPARE(query->text(), QStringLiteral("kept"));
+    }
+
+    void panelCaptionsAreNotCut() {
+        Window* panel = registry().show(QStringLiteral("SearchToolbar"));
+        const QList<QPushButton*> buttons = panel->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 8);
+        for (const QPushButton* button : buttons) {
+            const auto* wrapping = dynamic_cast<const WrappingButton*>(button);
+            QVERIFY2(wrapping && wrapping->captionFits(), qPrintable(button->text()));
+        }
+        panel->close();
     }
 
     void wikipediaFromPanelLeavesDialogAndMainOpen() {

@@ -85,6 +85,10 @@ private Q_SLOTS:
             << u"https://www.pochta.ru/scripts/"
                u"signup?site=aport&login=%D0%B8%D0%B2%D0%B0%D0%BD.%D0%BF"
                "&passw=a%26b%23c%2Bd%25e%3Df%20%D1%91&Domain=aport.ru"_qs;
+        QTest::newRow("Rambler password with the query's own characters and Cyrillic")
+            << u"ivan"_qs << u"p&w=1#2+3%ё"_qs << listed(5)
+            << u"https://mail.rambler.ru/script/auth.cgi?login=ivan"
+               "&passw=p%26w%3D1%232%2B3%25%D1%91"_qs;
     }
     void signInAddresses() {
         QFETCH(QString, login);

@@ -1,0 +1,256 @@
+#include "app/Program.h"
+#include "app/SingleInstance.h"
+#include "support/StaleSocket.h"
+#include "support/Wait.h"
+#include "support/Warnings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace velmora;
+using velmora::test::waitUntil;
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+QByteArray header(quint32 magic, quint16 version, quint32 length) {
+    char bytes[handover::HeaderBytes];
+    qToBigEndian(magic, bytes);
+    qToBigEndian(version, bytes + 4);
+    qToBigEndian(length, bytes + 6);
+    return QByteArray(bytes, sizeof bytes);
+}
+
+QByteArray field(quint16 tag, const QByteArray& value) {
+    char head[6];
+    qToBigEndian(tag, head);
+    qToBigEndian(quint32(value.size()), head + 2);
+    return QByteArray(head, sizeof head) + value;
+}
+
+QByteArray message(const QByteArray& fields) {
+    return header(handover::Magic, handover::Version, quint32(fields.size())) + fields;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Runs `then` with XDG_RUNTIME_DIR and TMPDIR as given, and puts them back afterwards.
+class Environment {
+public:
+    Environment()
+        : runtime_(qgetenv("XDG_RUNTIME_DIR"))
+        , temp_(qgetenv("TMPDIR")) {}
+    ~Environment() {
+        restore("XDG_RUNTIME_DIR", runtime_);
+        restore("TMPDIR", temp_);
+    }
+
+private:
+    static void restore(const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QByteArray runtime_;
+    QByteArray temp_;
+};
+
+} // namespace
+
+class tst_SingleInstance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { velmora::test::failOnUnexpectedWarnings(); }
+
+    void messageComesBackAsItWasSent() {
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://a.test/ё"), QString(), QStringLiteral("b")};
+        request.newWindow = true;
+        const QByteArray bytes = handover::encode(request);
+        const handover::Decoded whole = handover::decode(bytes);
+        QCOMPARE(whole.status, handover::Decoded::Complete);
+        QCOMPARE(whole.request.addresses, request.addresses);
+        QVERIFY(whole.request.newWindow);
+        QCOMPARE(whole.size, bytes.size());
+        // Any part of it is a message still on its way.
+        for (qsizetype size = 0; size < bytes.size(); ++size)
+            QCOMPARE(handover::decode(QByteArrayView(bytes).first(size)).status,
+                     handover::Decoded::Incomplete);
+        // A field this reader does not know (a later program's) is skipped.
+        const handover::Decoded later =
+            handover::decode(message(field(99, "kind") + field(1, "http://x.test/")));
+        QCOMPARE(later.status, handover::Decoded::Complete);
+        QCOMPARE(later.request.addresses, QStringList{QStringLiteral("http://x.test/")});
+    }
+
+    void foreignOrBrokenMessagesAreRefusedEarly_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        // Refused on the first four bytes, before anything else has come.
+        QTest::newRow("wrong magic") << QByteArray("GET ");
+        // The old message: the length of a list, then a count that nothing backs.
+        QTest::newRow("old format")
+            << QByteArray("\x00\x00\x00\x0aVLM1\xff\xff\xff\xf0\x00\x00", 14);
+        QTest::newRow("wrong version") << header(handover::Magic, 2, 0).first(6);
+        QTest::newRow("too long") << header(handover::Magic, handover::Version,
+                                            quint32(handover::MaxFieldBytes) + 1);
+        QTest::newRow("field past the end")
+            << header(handover::Magic, handover::Version, 8) + field(1, "abc").first(8);
+        QTest::newRow("field head cut") << message(QByteArray("\x00\x01\x00", 3));
+    }
+    void foreignOrBrokenMessagesAreRefusedEarly() {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(handover::decode(bytes).status, handover::Decoded::Invalid);
+    }
+
+    void serverHoldsFewConnectionsAndDropsSilentOnes() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.socket"));
+        SingleInstance running(path);
+        running.setLimits(2, 300);
+        QString error;
+        QVERIFY2(running.listen(&error), qPrintable(error));
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+
+        // Two that never send all of their message, and a third beyond the limit.
+        QLocalSocket first;
+        QLocalSocket second;
+        QLocalSocket third;
+        first.connectToServer(path);
+        second.connectToServer(path);
+        QVERIFY(first.waitForConnected(2000) && second.waitForConnected(2000));
+        first.write(header(handover::Magic, handover::Version, 100));
+        first.flush();
+        QVERIFY(waitUntil([&] { return running.connectionCount() == 2; }));
+        third.connectToServer(path);
+        QVERIFY(waitUntil([&] { return third.state() == QLocalSocket::UnconnectedState; }));
+        // Past their time, both are dropped and give their memory back.
+        QVERIFY(waitUntil([&] {
+            return first.state() == QLocalSocket::UnconnectedState &&
+                   second.state() == QLocalSocket::UnconnectedState;
+        }));
+        QVERIFY(waitUntil([&] { return running.connectionCount() == 0; }));
+
+        // A message that says it is too long is dropped on its header.
+        QLocalSocket greedy;
+        greedy.connectToServer(path);
+        QVERIFY(greedy.waitForConnected(2000));
+        greedy.write(header(handover::Magic, handover::Version, 0x7fffffff));
+        QVERIFY(waitUntil([&] { return greedy.state() == QLocalSocket::UnconnectedState; }));
+        QCOMPARE(received.count(), 0);
+
+        // A real later start is still served.
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://a.test/")};
+        bool taken = false;
+        std::thread later([&] { taken = SingleInstance(path).handOver(request); });
+        QVERIFY(waitUntil([&] { return received.count() == 1; }));
+        later.join();
+        QVERIFY(taken);
+    }
+
+    void privateFolders() {
+        QTemporaryDir scratch;
+        const QString mine = scratch.filePath(QStringLiteral("mine"));
+        QVERIFY(QDir().mkdir(mine));
+        ::chmod(QFile::encodeName(mine).constData(), 0755);
+        QVERIFY(SingleInstance::isPrivateFolder(mine));
+        QCOMPARE(modeOf(mine), mode_t(0700)); // closed to others, as Qt does
+
+        const QString link = scratch.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(mine, link));
+        QString why;
+        QVERIFY(!SingleInstance::isPrivateFolder(link, &why));
+        QVERIFY2(why.contains(link), qPrintable(why));
+        QVERIFY(!SingleInstance::isPrivateFolder(scratch.filePath(QStringLiteral("missing"))));
+
+        if (::geteuid() != 0)
+            QSKIP("a folder of another user needs root to make");
+        const QString theirs = scratch.filePath(QStringLiteral("theirs"));
+        QVERIFY(QDir().mkdir(theirs));
+        QVERIFY(::chown(QFile::encodeName(theirs).constData(), Nobody, Nobody) == 0);
+        ::chmod(QFile::encodeName(theirs).constData(), 0700);
+        QVERIFY(!SingleInstance::isPrivateFolder(theirs, &why));
+        QVERIFY2(why.contains(QStringLiteral("another user")), qPrintable(why));
+    }
+
+    void runtimeFolderIsMadePrivateOrNotUsed() {
+        Environment saved;
+        QTemporaryDir temp;
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const QString fallback = temp.filePath(QStringLiteral("velmora-runtime-%1").arg(geteuid()));
+
+        // Unset, or a relative name: the fallback is made, 0700.
+        for (const QByteArray& given : {QByteArray(), QByteArray("relative")}) {
+            if (given.isNull())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", given);
+            program::usePrivateRuntimeFolder();
+            QCOMPARE(qEnvironmentVariable("XDG_RUNTIME_DIR"), fallback);
+            QCOMPARE(modeOf(fallback), mode_t(0700));
+            QCOMPARE(SingleInstance::defaultSocketPath(),
+                     fallback + QStringLiteral("/velmora.socket"));
+        }
+
+        if (::geteuid() != 0)
+            QSKIP("a folder of another user needs root to make");
+        // Another user made the fallback first: no socket anywhere shared.
+        QVERIFY(QDir(fallback).removeRecursively());
+        QVERIFY(QDir().mkdir(fallback));
+        QVERIFY(::chown(QFile::encodeName(fallback).constData(), Nobody, Nobody) == 0);
+        ::chmod(QFile::encodeName(fallback).constData(), 0777);
+        qunsetenv("XDG_RUNTIME_DIR");
+        program::usePrivateRuntimeFolder();
+        QVERIFY(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"));
+        QCOMPARE(SingleInstance::defaultSocketPath(), QString());
+        SingleInstance none(SingleInstance::defaultSocketPath());
+        QVERIFY(!none.handOver(CommandLineRequest{}, 500));
+        QString error;
+        QVERIFY(!none.listen(&error));
+        QVERIFY2(error.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(error));
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{fallback.section(u'/', -1)});
+    }
+
+    void onlyOurOwnDeadSocketIsRemoved() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.socket"));
+        // Someone answers there: the socket stays, and this program goes without.
+        {
+            SingleInstance first(path);
+            QVERIFY(first.listen(nullptr));
+            SingleInstance second(path);
+            QString error;
+            QVERIFY(!second.listen(&error));
+            QVERIFY2(error.contains(QStringLiteral("answers")), qPrintable(error));
+            QLocalSocket still;
+            still.connectToServer(path);
+            QVERIFY(still.waitForConnected(2000));
+        }
+        if (::geteuid() != 0)
+            QSKIP("a socket of another user needs root to make");
+        QVERIFY(test::leaveStaleSocket(path));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
+        SingleInstance mine(path);
+        QString error;
+        QVERIFY(!mine.listen(&error));
+        QVERIFY2(error.contains(QStringLiteral("not this program")), qPrintable(error));
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SingleInstance)
+#include "tst_SingleInstance.moc"
