@@ -15,6 +15,20 @@ constexpr quint32 Magic = 0x564c4d31; // "VLM1"
 constexpr qint64 MaxRequestBytes = 1 << 20;
 constexpr char Accepted = 'A';
 
+// The bookmark file request travels after the other fields.
+QDataStream& operator<<(QDataStream& out, const BookmarkFileRequest& request) {
+    return out << quint8(request.kind) << request.path;
+}
+
+QDataStream& operator>>(QDataStream& in, BookmarkFileRequest& request) {
+    quint8 kind = 0;
+    in >> kind >> request.path;
+    if (kind > quint8(BookmarkFileRequest::Kind::Export))
+        in.setStatus(QDataStream::ReadCorruptData);
+    request.kind = BookmarkFileRequest::Kind(kind);
+    return in;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
@@ -44,7 +58,7 @@ bool SingleInstance::handOver(const CommandLineRequest& request, int timeoutMs) 
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);
-        out << Magic << request.addresses << request.newWindow;
+        out << Magic << request.addresses << request.newWindow << request.bookmarks;
     }
     QDataStream wire(&socket);
     wire << message;
@@ -85,7 +99,7 @@ void SingleInstance::serve(QLocalSocket* socket) {
     quint32 magic = 0;
     CommandLineRequest request;
     QDataStream fields(message);
-    fields >> magic >> request.addresses >> request.newWindow;
+    fields >> magic >> request.addresses >> request.newWindow >> request.bookmarks;
     if (fields.status() != QDataStream::Ok || magic != Magic) {
         socket->abort();
         return;

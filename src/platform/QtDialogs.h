@@ -15,6 +15,8 @@ public:
                              DialogButtons buttons, DialogIcon icon, BoxCheck* check) override;
     InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial, BoxCheck* check) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filters) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filters) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;

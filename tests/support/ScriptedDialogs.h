@@ -14,7 +14,7 @@ namespace velmora::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        enum class Kind { Message, Input, SaveFile, Print } kind;
+        enum class Kind { Message, Input, OpenFile, SaveFile, Print } kind;
         QString text; // the message, or the prompt
         QString title;
         DialogButtons buttons = DialogButtons::Ok;
@@ -34,6 +34,8 @@ public:
     // none is left.
     QQueue<bool> checkAnswers;
 
+    // Answers for the next open dialogs (a path); when none is left: cancelled.
+    QQueue<QString> openAnswers;
     // Answers for the next save dialogs (a path); when none is left: cancelled.
     QQueue<QString> saveAnswers;
     // Sets up the printer as the user would in the print dialog; when empty: cancelled.
@@ -51,6 +53,8 @@ public:
     InputAnswer pageInput(QWidget* parent, const QString& prompt, const QString& title,
                           const QString& initial, BoxCheck* check) override;
 
+    QString openFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filters) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filters) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
