@@ -48,10 +48,26 @@ QString entryOf(const bookmarks::Bookmark& bookmark, bool withFolders) {
 }
 
 Merge::Merge(const QStringList& existing, bool withFolders)
-    : withFolders_(withFolders) {
+    : withFolders_(withFolders)
+    , existing_(existing) {
     keys_.reserve(existing.size());
-    for (const QString& entry : existing)
-        keys_.insert(sameAddressKey(addressOf(entry)));
+    for (qsizetype i = 0; i < existing.size(); ++i) {
+        const QString key = sameAddressKey(addressOf(existing[i]));
+        const size_t hash = qHash(key);
+        if (!contains(key, hash))
+            keys_.insert(hash, i);
+    }
+}
+
+bool Merge::contains(const QString& key, size_t hash) const {
+    for (auto it = keys_.constFind(hash); it != keys_.cend() && it.key() == hash; ++it) {
+        const qsizetype index = it.value();
+        const QString& entry =
+            index < existing_.size() ? existing_[index] : added[index - existing_.size()];
+        if (sameAddressKey(addressOf(entry)) == key)
+            return true;
+    }
+    return false;
 }
 
 Offer Merge::offer(const bookmarks::Bookmark& bookmark) {
@@ -66,12 +82,13 @@ Offer Merge::offer(const bookmarks::Bookmark& bookmark) {
         ++noAddress;
         return Offer::NoAddress;
     }
-    QString key = sameAddressKey(address);
-    if (keys_.contains(key)) {
+    const QString key = sameAddressKey(address);
+    const size_t hash = qHash(key);
+    if (contains(key, hash)) {
         ++duplicates;
         return Offer::Duplicate;
     }
-    keys_.insert(std::move(key));
+    keys_.insert(hash, existing_.size() + added.size());
     added.append(std::move(entry));
     return Offer::Added;
 }

@@ -2,7 +2,7 @@
 
 #include "history/Bookmark.h"
 
-#include <QSet>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -37,8 +37,13 @@ public:
     qsizetype noAddress = 0;
 
 private:
+    // Whether a key is among those taken: keys are kept as their hashes, which point to the
+    // entries they came from, so that a list of any size costs little beyond its entries.
+    bool contains(const QString& key, size_t hash) const;
+
     bool withFolders_;
-    QSet<QString> keys_;
+    QStringList existing_;
+    QMultiHash<size_t, qsizetype> keys_; // index in existing_, then in added
 };
 
 enum class Format { Unknown, Netscape, Chromium, Falkon, Firefox };
