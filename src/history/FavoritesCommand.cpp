@@ -14,7 +14,8 @@ CommandResult failure(const QString& error) {
 } // namespace
 
 QString checkImportFile(const QString& path) {
-    return importFile(path, {}, false).error;
+    // The format and its start are checked; the running program reads the rest.
+    return readFile(path, [](const bookmarks::Bookmark&) { return false; }).read.error;
 }
 
 CommandResult runCommand(const BookmarkFileRequest& request, const QString& appFolder) {

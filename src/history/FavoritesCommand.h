@@ -13,7 +13,7 @@ struct CommandResult {
 };
 
 // Checks the file of "--import-bookmarks" before it goes to a running program: an error when
-// it cannot be imported, nothing when it can.
+// it is not a bookmark file that can be read, nothing when it is.
 QString checkImportFile(const QString& path);
 
 // "--import-bookmarks FILE" or "--export-bookmarks FILE" without a window: the favorites file

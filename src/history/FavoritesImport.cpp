@@ -93,14 +93,14 @@ Offer Merge::offer(const bookmarks::Bookmark& bookmark) {
     return Offer::Added;
 }
 
-ImportResult importFile(const QString& path, const QStringList& existing, bool withFolders,
-                        const std::atomic_bool* stop, std::atomic<qint64>* read) {
-    ImportResult result;
+ReadOutcome readFile(const QString& path, const bookmarks::Sink& take,
+                     const std::atomic_bool* stop) {
+    ReadOutcome outcome;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("Файл %1 не открывается: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString());
-        return result;
+        outcome.read.error = QStringLiteral("Файл %1 не открывается: %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString());
+        return outcome;
     }
     const QByteArray start = file.peek(64 << 10);
     qsizetype first = 0;
@@ -109,51 +109,56 @@ ImportResult importFile(const QString& path, const QStringList& existing, bool w
     while (first < start.size() && QChar::isSpace(uchar(start[first])))
         ++first;
 
-    Merge merge(existing, withFolders);
-    const bookmarks::Sink take = [&](const bookmarks::Bookmark& bookmark) {
-        merge.offer(bookmark);
-        if (read != nullptr)
-            read->fetch_add(1, std::memory_order_relaxed);
-        return stop == nullptr || !stop->load(std::memory_order_relaxed);
-    };
-    bookmarks::ReadResult read_;
     if (bookmarks::looksLikeSqlite(start)) {
-        result.format = Format::Firefox;
+        outcome.format = Format::Firefox;
         file.close();
-        read_ = bookmarks::readFirefoxPlaces(path, take);
+        outcome.read = bookmarks::readFirefoxPlaces(path, take);
     } else if (first < start.size() && start[first] == '{') {
         if (file.size() > MaxJsonBytes) {
-            result.error = QStringLiteral("Файл %1 слишком велик для файла закладок JSON.")
-                               .arg(QDir::toNativeSeparators(path));
-            return result;
+            outcome.read.error = QStringLiteral("Файл %1 слишком велик для файла закладок JSON.")
+                                     .arg(QDir::toNativeSeparators(path));
+            return outcome;
         }
         const QByteArray bytes = file.readAll();
         if (file.error() != QFile::NoError) {
-            result.error = QStringLiteral("Файл %1 не читается: %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString());
-            return result;
+            outcome.read.error = QStringLiteral("Файл %1 не читается: %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString());
+            return outcome;
         }
         bookmarks::JsonKind kind = bookmarks::JsonKind::None;
-        read_ = bookmarks::readJson(bytes, take, &kind);
-        result.format = kind == bookmarks::JsonKind::Falkon ? Format::Falkon : Format::Chromium;
+        outcome.read = bookmarks::readJson(bytes, take, &kind);
+        outcome.format = kind == bookmarks::JsonKind::Falkon ? Format::Falkon : Format::Chromium;
     } else if (bookmarks::looksLikeNetscape(start)) {
-        result.format = Format::Netscape;
-        read_ = bookmarks::readNetscape(file, take, [stop](qint64, qint64) {
+        outcome.format = Format::Netscape;
+        outcome.read = bookmarks::readNetscape(file, take, [stop](qint64, qint64) {
             return stop == nullptr || !stop->load(std::memory_order_relaxed);
         });
     } else {
-        result.error = QStringLiteral("Файл %1 — не файл закладок: Velmora читает файлы "
-                                      "закладок HTML, Bookmarks Chromium и Google Chrome, "
-                                      "places.sqlite Firefox и bookmarks.json Falkon.")
-                           .arg(QDir::toNativeSeparators(path));
-        return result;
+        outcome.read.error = QStringLiteral("Файл %1 — не файл закладок: Velmora читает файлы "
+                                            "закладок HTML, Bookmarks Chromium и Google Chrome, "
+                                            "places.sqlite Firefox и bookmarks.json Falkon.")
+                                 .arg(QDir::toNativeSeparators(path));
     }
-    if (!read_.error.isEmpty()) {
-        result.error = read_.error;
-        return result;
-    }
-    result.stopped = read_.stopped;
-    if (result.stopped)
+    return outcome;
+}
+
+ImportResult importFile(const QString& path, const QStringList& existing, bool withFolders,
+                        const std::atomic_bool* stop, std::atomic<qint64>* read) {
+    Merge merge(existing, withFolders);
+    const ReadOutcome outcome = readFile(
+        path,
+        [&](const bookmarks::Bookmark& bookmark) {
+            merge.offer(bookmark);
+            if (read != nullptr)
+                read->fetch_add(1, std::memory_order_relaxed);
+            return stop == nullptr || !stop->load(std::memory_order_relaxed);
+        },
+        stop);
+    ImportResult result;
+    result.format = outcome.format;
+    result.error = outcome.read.error;
+    result.stopped = outcome.read.stopped;
+    if (!result.error.isEmpty() || result.stopped)
         return result;
     result.added = std::move(merge.added);
     result.duplicates = merge.duplicates;
@@ -177,7 +182,7 @@ QString importSummary(const ImportResult& result) {
     if (result.duplicates > 0)
         reasons.append(QStringLiteral("уже были в списке — %1").arg(result.duplicates));
     if (result.scripts > 0)
-        reasons.append(QStringLiteral("закладки javascript: — %1").arg(result.scripts));
+        reasons.append(QStringLiteral("скрипты javascript — %1").arg(result.scripts));
     if (result.noAddress > 0)
         reasons.append(QStringLiteral("без адреса — %1").arg(result.noAddress));
     if (!reasons.isEmpty())

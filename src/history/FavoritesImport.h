@@ -60,6 +60,15 @@ struct ImportResult {
     qsizetype skipped() const { return duplicates + scripts + noAddress; }
 };
 
+struct ReadOutcome {
+    Format format = Format::Unknown;
+    bookmarks::ReadResult read;
+};
+
+// Reads a bookmark file of any of the formats, told by its content, not its name.
+ReadOutcome readFile(const QString& path, const bookmarks::Sink& take,
+                     const std::atomic_bool* stop = nullptr);
+
 // Reads a bookmark file of any of the formats (told by its content, not its name) and merges
 // its bookmarks into `existing`. A file that cannot be read whole adds nothing. `stop`, when
 // given, is watched, and `read` counts the bookmarks read so far. Runs on any thread.

@@ -268,6 +268,7 @@ void frmFavor::importFrom(const QString& path, bool withFolders) {
     job->progress->setWindowTitle(Title);
     job->progress->setWindowModality(Qt::WindowModal);
     job->progress->setMinimumDuration(500);
+    job->progress->setValue(0); // counts the minimum duration from now
     job->progress->setAutoClose(false);
     job->progress->setAutoReset(false);
     connect(job->progress, &QProgressDialog::canceled, this, [job] { job->stop = true; });
