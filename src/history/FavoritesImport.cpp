@@ -30,12 +30,12 @@ bool hasScheme(QStringView address, QStringView scheme) {
 } // namespace
 
 QString entryOf(const bookmarks::Bookmark& bookmark, bool withFolders) {
-    // Stored as every entry is, and with no more spaces than the file would give back.
+    // Stored as every entry is, and with no more spaces than a bookmark file would give back.
     const auto clean = [](const QString& text) { return html::collapseSpace(mendEntry(text)); };
-    const QString address = mendEntry(bookmark.address).trimmed();
+    const QString address = hideSignInPasswords(mendEntry(bookmark.address).trimmed());
     QString title = clean(bookmark.title);
     if (title.isEmpty())
-        title = address;
+        title = html::collapseSpace(address);
     if (withFolders) {
         QStringList parts;
         for (const QString& folder : bookmark.folders)
@@ -44,7 +44,13 @@ QString entryOf(const bookmarks::Bookmark& bookmark, bool withFolders) {
         parts.append(title);
         title = parts.join(FolderSeparator);
     }
-    return title + NameSeparator + hideSignInPasswords(address);
+    // The name and the address as an export splits the entry: at its last " - ".
+    const QString entry = title + NameSeparator + address;
+    QString name = html::collapseSpace(QStringView(entry).first(entry.lastIndexOf(NameSeparator)));
+    const QString kept = addressOf(entry);
+    if (name.isEmpty())
+        name = html::collapseSpace(kept);
+    return name + NameSeparator + kept;
 }
 
 Merge::Merge(const QStringList& existing, bool withFolders)
