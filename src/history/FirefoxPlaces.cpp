@@ -3,13 +3,13 @@
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <memory>
 #include <vector>
 
 namespace velmora::bookmarks {
@@ -18,14 +18,6 @@ namespace {
 
 constexpr int TypeBookmark = 1;
 constexpr int TypeFolder = 2;
-
-struct Item {
-    qint64 id = 0;
-    int type = 0;
-    QString title;
-    QString guid;
-    QString url;
-};
 
 // The names of the roots as the user sees them; the roots' own titles are internal words.
 QString rootName(const QString& guid, const QString& title) {
@@ -76,6 +68,13 @@ const QString NotFirefox =
     QStringLiteral("Это база SQLite, но не закладки Firefox (нет таблиц moz_bookmarks и "
                    "moz_places).");
 
+QString readFailure(const QSqlQuery& query) {
+    const QString text = query.lastError().text();
+    return text.contains(u"no such")
+               ? NotFirefox
+               : QStringLiteral("База закладок Firefox не читается: %1").arg(text);
+}
+
 ReadResult readDatabase(const QString& copy, const Sink& take) {
     ReadResult result;
     Connection connection;
@@ -85,74 +84,83 @@ ReadResult readDatabase(const QString& copy, const Sink& take) {
             QStringLiteral("База закладок Firefox не открывается: %1").arg(db.lastError().text());
         return result;
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT b.id, b.type, b.parent, b.title, b.guid, p.url FROM moz_bookmarks b "
-            "LEFT JOIN moz_places p ON p.id = b.fk ORDER BY b.parent, b.position, b.id"))) {
-        const QString text = query.lastError().text();
-        result.error = text.contains(u"no such") ? NotFirefox
-                                                 : QStringLiteral("База закладок Firefox не "
-                                                                  "читается: %1")
-                                                       .arg(text);
+    QSqlQuery roots(db);
+    roots.setForwardOnly(true);
+    // The columns read later are named here, so that a database of another program fails here.
+    if (!roots.exec(QStringLiteral("SELECT b.id, b.title, b.guid, b.position, p.url FROM "
+                                   "moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk WHERE "
+                                   "b.parent = 0 AND b.type = 2 ORDER BY b.id"))) {
+        result.error = readFailure(roots);
         return result;
     }
-    std::vector<Item> items;
-    QHash<qint64, std::vector<qsizetype>> children;
-    std::vector<qsizetype> roots;
-    while (query.next()) {
-        Item item{query.value(0).toLongLong(), query.value(1).toInt(), query.value(3).toString(),
-                  query.value(4).toString(), query.value(5).toString()};
-        const qint64 parent = query.value(2).toLongLong();
-        const auto index = qsizetype(items.size());
-        if (parent == 0 || item.guid == u"root________")
-            roots.push_back(index);
-        else
-            children[parent].push_back(index);
-        items.push_back(std::move(item));
-    }
-    if (query.lastError().isValid()) {
-        result.error =
-            QStringLiteral("База закладок Firefox не читается: %1").arg(query.lastError().text());
-        return result;
-    }
+    std::vector<qint64> rootIds;
+    while (roots.next())
+        rootIds.push_back(roots.value(0).toLongLong());
+    roots.finish();
+    // The copy is ours: an index makes each folder's reading quick whatever the file holds.
+    QSqlQuery(db).exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS velmora_children ON moz_bookmarks (parent, position)"));
 
-    // Depth first, without recursion; a folder met twice (a broken tree) is read once.
-    struct Step {
-        qsizetype item;
-        int depth;   // of the folder path it lies in
-        bool isRoot; // the root of roots, which gives no name
-    };
-    std::vector<Step> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        stack.push_back({*it, 0, true});
+    // Depth first, one open reading per folder on the way down; a folder met twice (a
+    // broken tree) is read once, and folders deeper than the deepest kept are left out.
+    const QString children = QStringLiteral(
+        "SELECT b.id, b.type, b.title, b.guid, p.url FROM moz_bookmarks b LEFT JOIN moz_places "
+        "p ON p.id = b.fk WHERE b.parent = ? ORDER BY b.position, b.id");
+    std::vector<std::unique_ptr<QSqlQuery>> open;
     QSet<qint64> seen;
     QStringList path;
-    while (!stack.empty()) {
-        const Step step = stack.back();
-        stack.pop_back();
-        const Item& item = items[size_t(step.item)];
-        while (path.size() > step.depth)
-            path.removeLast();
-        if (item.type == TypeBookmark) {
-            if (!take(Bookmark{path, item.title, item.url})) {
-                result.stopped = true;
-                return result;
+    // Opens the reading of a folder's children; its name is already on the path.
+    const auto enter = [&](qint64 folder) {
+        auto query = std::make_unique<QSqlQuery>(db);
+        query->setForwardOnly(true);
+        query->prepare(children);
+        query->addBindValue(folder);
+        if (!query->exec()) {
+            result.error = readFailure(*query);
+            return false;
+        }
+        open.push_back(std::move(query));
+        return true;
+    };
+    for (const qint64 root : rootIds) {
+        if (seen.contains(root))
+            continue;
+        seen.insert(root);
+        if (!enter(root))
+            return result;
+        while (!open.empty()) {
+            QSqlQuery& query = *open.back();
+            if (!query.next()) {
+                if (query.lastError().isValid()) {
+                    result.error = readFailure(query);
+                    return result;
+                }
+                // Every open folder but the root of roots has its name on the path.
+                open.pop_back();
+                if (!open.empty())
+                    path.removeLast();
+                continue;
             }
-            continue;
+            const qint64 id = query.value(0).toLongLong();
+            const int type = query.value(1).toInt();
+            const QString title = query.value(2).toString();
+            const QString guid = query.value(3).toString();
+            if (type == TypeBookmark) {
+                if (!take(Bookmark{path, title, query.value(4).toString()})) {
+                    result.stopped = true;
+                    return result;
+                }
+                continue;
+            }
+            if (type != TypeFolder || guid == u"tags________" || seen.contains(id) ||
+                open.size() >= size_t(MaxFolderDepth))
+                continue;
+            seen.insert(id);
+            const QString name = rootName(guid, title);
+            path.append(name);
+            if (!enter(id))
+                return result;
         }
-        if (item.type != TypeFolder || item.guid == u"tags________" || seen.contains(item.id))
-            continue;
-        seen.insert(item.id);
-        if (!step.isRoot && path.size() < MaxFolderDepth) {
-            if (const QString name = rootName(item.guid, item.title); !name.isEmpty())
-                path.append(name);
-        }
-        const auto found = children.constFind(item.id);
-        if (found == children.cend())
-            continue;
-        for (auto it = found->rbegin(); it != found->rend(); ++it)
-            stack.push_back({*it, int(path.size()), false});
     }
     return result;
 }
