@@ -6,7 +6,9 @@
 
 // The bookmark files in JSON: Chromium's and Google Chrome's "Bookmarks", Falkon's
 // "bookmarks.json". Both hold an object "roots" of folders; a folder has "children", each a
-// folder ("type": "folder"), a link ("type": "url", "name", "url") or a separator.
+// folder ("type": "folder"), a link ("type": "url", "name", "url") or a separator. The files
+// are read as they lie in memory, with no tree of their values (a file of 100,000 bookmarks
+// costs little beyond the entries it gives); nesting deeper than any browser writes is refused.
 namespace velmora::bookmarks {
 
 enum class JsonKind { None, Chromium, Falkon };
