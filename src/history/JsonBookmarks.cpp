@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <cctype>
 #include <cstring>
 
@@ -257,7 +258,7 @@ private:
         qsizetype run = at_;
         const auto flush = [&] {
             if (at_ > run)
-                text.append(QString::fromUtf8(bytes_.sliced(run, at_ - run)));
+                text.append(QString(utf8_.decode(bytes_.sliced(run, at_ - run))));
         };
         while (at_ < bytes_.size()) {
             const char c = bytes_[at_];
@@ -363,6 +364,9 @@ private:
 
     QByteArrayView bytes_;
     const Sink& take_;
+    // Each piece of a string on its own, a U+FEFF at its start kept as a character.
+    QStringDecoder utf8_{QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     qsizetype at_ = 0;
     bool names_ = true;
     qint64 objects_ = 0; // bookmark nodes met so far: a node's number in both readings
