@@ -302,6 +302,15 @@ private Q_SLOTS:
         QVERIFY2(error.contains(u"не записан"_qs), qPrintable(error));
     }
 
+    // A password of an address that starts inside the authority of another ("host:https://")
+    // is hidden too.
+    void noPasswordLeft() {
+        const QString entry = favorites::entryOf(
+            {{}, u"t"_qs, u"https://a:x@h/\"https://b.example:https://u:secret@mail.example/"_qs},
+            false);
+        QVERIFY2(!entry.contains(u"secret"_qs) && !entry.contains(u":x@"_qs), qPrintable(entry));
+    }
+
     void profilesNewestFirst() {
         QTemporaryDir home;
         const QDateTime now = QDateTime::currentDateTimeUtc();
