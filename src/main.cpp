@@ -5,7 +5,9 @@
 #include "app/SingleInstance.h"
 #include "app/StartupProbe.h"
 #include "app/WindowRegistry.h"
+#include "history/FavoritesCommand.h"
 #include "history/HistoryWindows.h"
+#include "history/frmFavor.h"
 #include "nettools/NettoolsWindows.h"
 #include "pagetools/PagetoolsWindows.h"
 #include "search/SearchWindows.h"
@@ -27,6 +29,38 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+// "--import-bookmarks" and "--export-bookmarks": done by the running program, which shows the
+// result in its favorites window, or else here without a window.
+int exchangeBookmarks(int argc, char** argv, velmora::CommandLineRequest request) {
+    QCoreApplication core(argc, argv);
+    velmora::BookmarkFileRequest& bookmarks = request.bookmarks;
+    bookmarks.path = QDir::current().absoluteFilePath(bookmarks.path);
+    using Kind = velmora::BookmarkFileRequest::Kind;
+    if (bookmarks.kind != Kind::Export) {
+        if (const QString error = velmora::favorites::checkImportFile(bookmarks.path);
+            !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+            return 1;
+        }
+    }
+    request.addresses.clear();
+    velmora::SingleInstance instance(velmora::SingleInstance::defaultSocketPath());
+    if (instance.handOver(request)) {
+        std::printf(
+            "%s\n",
+            qUtf8Printable(
+                QStringLiteral("Velmora уже запущена: файл %1 передан ей, итог покажет её окно "
+                               "«Избранное».")
+                    .arg(QDir::toNativeSeparators(bookmarks.path))));
+        return 0;
+    }
+    const velmora::favorites::CommandResult result =
+        velmora::favorites::runCommand(bookmarks, velmora::locateAppFolder());
+    std::fputs(result.output.toUtf8().constData(), stdout);
+    std::fputs(result.error.toUtf8().constData(), stderr);
+    return result.exitStatus;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +77,9 @@ int main(int argc, char** argv) {
         std::fputs(answer.error.toLocal8Bit().constData(), stderr);
         return answer.exitStatus.value_or(*outcome.exitStatus);
     }
+
+    if (outcome.request.bookmarks.kind != velmora::BookmarkFileRequest::Kind::None)
+        return exchangeBookmarks(argc, argv, std::move(outcome.request));
 
     velmora::program::prepareEnvironment();
     QApplication app(argc, argv);
@@ -80,7 +117,18 @@ int main(int argc, char** argv) {
     // A later start: a further browser window for each of its addresses, or one at the home
     // page when it named none.
     QObject::connect(&instance, &velmora::SingleInstance::requestReceived, &app,
-                     [](const velmora::CommandLineRequest& later) {
+                     [&windows](const velmora::CommandLineRequest& later) {
+                         using Kind = velmora::BookmarkFileRequest::Kind;
+                         const velmora::BookmarkFileRequest& bookmarks = later.bookmarks;
+                         if (bookmarks.kind != Kind::None) {
+                             auto* favorites = windows.show<velmora::frmFavor>();
+                             if (bookmarks.kind == Kind::Export)
+                                 favorites->exportTo(bookmarks.path);
+                             else
+                                 favorites->importFrom(bookmarks.path,
+                                                       bookmarks.kind == Kind::ImportWithFolders);
+                             return;
+                         }
                          if (later.addresses.isEmpty())
                              velmora::Form1::openSecondaryWindowAt(
                                  velmora::config::HomePageAddress);

@@ -6,12 +6,21 @@
 
 namespace velmora {
 
+// "--import-bookmarks FILE" or "--export-bookmarks FILE": the favorites and a bookmark file of
+// another browser.
+struct BookmarkFileRequest {
+    enum class Kind : quint8 { None, Import, ImportWithFolders, Export };
+    Kind kind = Kind::None;
+    QString path;
+};
+
 // What the user asked for on the command line.
 struct CommandLineRequest {
     // Addresses to open: the first in the main window, the others in further windows.
     QStringList addresses;
     // "--new-window": a further browser window at the home page.
     bool newWindow = false;
+    BookmarkFileRequest bookmarks;
 };
 
 // The outcome of reading the command line: either a request to carry out, or a text to print

@@ -68,7 +68,8 @@ void removeUserInfoPasswords(QString& text) {
                 continue;
             }
         }
-        from = end;
+        // The next address may start inside this authority's end ("host:https://...").
+        from = start;
     }
 }
 

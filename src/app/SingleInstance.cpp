@@ -38,6 +38,11 @@ QByteArray encode(const CommandLineRequest& request) {
         appendField(fields, Tag::Address, address.toUtf8());
     if (request.newWindow)
         appendField(fields, Tag::NewWindow, {});
+    if (request.bookmarks.kind != BookmarkFileRequest::Kind::None) {
+        QByteArray bookmarks(1, char(request.bookmarks.kind));
+        bookmarks.append(request.bookmarks.path.toUtf8());
+        appendField(fields, Tag::Bookmarks, bookmarks);
+    }
     char head[HeaderBytes];
     qToBigEndian(Magic, head);
     qToBigEndian(Version, head + 4);
@@ -85,6 +90,14 @@ Decoded decode(QByteArrayView received) {
         case Tag::NewWindow:
             result.request.newWindow = true;
             break;
+        case Tag::Bookmarks: {
+            if (value.isEmpty() || quint8(value[0]) == quint8(BookmarkFileRequest::Kind::None) ||
+                quint8(value[0]) > quint8(BookmarkFileRequest::Kind::Export))
+                return invalid();
+            result.request.bookmarks.kind = BookmarkFileRequest::Kind(quint8(value[0]));
+            result.request.bookmarks.path = QString::fromUtf8(value.sliced(1));
+            break;
+        }
         }
     }
     result.status = Decoded::Complete;

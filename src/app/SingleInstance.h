@@ -28,6 +28,7 @@ inline constexpr qsizetype MaxFieldBytes = 256 * 1024;
 enum class Tag : quint16 {
     Address = 1,   // one address, UTF-8, in the order given
     NewWindow = 2, // no bytes: "--new-window"
+    Bookmarks = 3, // one byte of BookmarkFileRequest::Kind, then the file's path, UTF-8
 };
 
 QByteArray encode(const CommandLineRequest& request);

@@ -5,14 +5,23 @@
 #include "app/PasswordHiding.h"
 #include "app/Services.h"
 #include "app/Twips.h"
+#include "history/BrowserProfiles.h"
 #include "history/FavoritesFile.h"
+#include "history/FavoritesImport.h"
 #include "history/FavoritesText.h"
 
+#include <QDir>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QStringListModel>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 
 namespace velmora {
 
@@ -27,10 +36,29 @@ constexpr int ListWidthMargin = 495;
 // The list's height: the window's outer height less this, in twips.
 constexpr int ListHeightMargin = 795;
 
+const QString BookmarkFilters =
+    QStringLiteral("Файлы закладок (*.html *.htm *.json Bookmarks places.sqlite);;"
+                   "Все файлы (*)");
+
 } // namespace
 
+// An import on its way: the worker thread reads the file into `result`.
+struct frmFavor::ImportJob {
+    QString path;
+    QStringList existing;
+    bool withFolders = false;
+    std::atomic_bool stop = false;
+    std::atomic<qint64> read = 0;
+    favorites::ImportResult result;
+    std::unique_ptr<QThread> thread;
+    QPointer<QProgressDialog> progress;
+};
+
 frmFavor::frmFavor()
-    : entries_(new QStringListModel(this)) {
+    : entries_(new QStringListModel(this))
+    , listMenu_(new QMenu(this))
+    , importMenu_(new QMenu(QStringLiteral("Импорт…"), listMenu_))
+    , withFolders_(new QAction(QStringLiteral("Папки перед названием"), importMenu_)) {
     setWindowTitle(QStringLiteral("Избранное"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +83,26 @@ frmFavor::frmFavor()
     twips::place(favorites_, 360, 120, 4185, 2205);
     connect(favorites_, &QListView::activated, this, &frmFavor::open);
 
+    importMenu_->setObjectName(QStringLiteral("mnuImport"));
+    importMenu_->menuAction()->setObjectName(QStringLiteral("mnuImportMenu"));
+    withFolders_->setObjectName(QStringLiteral("mnuImportFolders"));
+    withFolders_->setCheckable(true);
+    listMenu_->addMenu(importMenu_);
+    QAction* exportAction = listMenu_->addAction(QStringLiteral("Экспорт…"));
+    exportAction->setObjectName(QStringLiteral("mnuExport"));
+    connect(exportAction, &QAction::triggered, this, &frmFavor::exportToChosenFile);
+    fillImportMenu();
+    favorites_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(favorites_, &QWidget::customContextMenuRequested, this, &frmFavor::showListMenu);
+
     twips::resize(this, 4680, 3090);
+}
+
+frmFavor::~frmFavor() {
+    if (import_ && import_->thread) {
+        import_->stop = true;
+        import_->thread->wait();
+    }
 }
 
 void frmFavor::load() {
@@ -157,6 +204,126 @@ void frmFavor::open(const QModelIndex& index) {
         return;
     NavigateMainWindow(address);
     showMainWindow();
+}
+
+void frmFavor::showListMenu(const QPoint& at) {
+    fillImportMenu();
+    listMenu_->popup(favorites_->viewport()->mapToGlobal(at));
+}
+
+void frmFavor::fillImportMenu() {
+    for (QAction* action : importMenu_->actions()) {
+        importMenu_->removeAction(action);
+        if (action != withFolders_)
+            action->deleteLater();
+    }
+    const QList<favorites::BrowserProfile> profiles =
+        favorites::findBrowserProfiles(QDir::homePath());
+    for (const favorites::BrowserProfile& profile : profiles) {
+        QAction* action = importMenu_->addAction(profile.label());
+        action->setObjectName(QStringLiteral("mnuImportProfile"));
+        action->setData(profile.path);
+        connect(action, &QAction::triggered, this,
+                [this, path = profile.path] { importFrom(path, withFolders_->isChecked()); });
+    }
+    if (profiles.isEmpty())
+        importMenu_->addAction(QStringLiteral("Профилей других браузеров не найдено"))
+            ->setEnabled(false);
+    importMenu_->addSeparator();
+    QAction* fromFile = importMenu_->addAction(QStringLiteral("Из файла…"));
+    fromFile->setObjectName(QStringLiteral("mnuImportFile"));
+    connect(fromFile, &QAction::triggered, this, &frmFavor::importFromChosenFile);
+    importMenu_->addSeparator();
+    importMenu_->addAction(withFolders_);
+}
+
+void frmFavor::importFromChosenFile() {
+    const QString path = services().dialogs->openFileName(this, QStringLiteral("Импорт закладок"),
+                                                          QDir::homePath(), BookmarkFilters);
+    if (!path.isEmpty())
+        importFrom(path, withFolders_->isChecked());
+}
+
+bool frmFavor::importing() const {
+    return import_ != nullptr;
+}
+
+void frmFavor::importFrom(const QString& path, bool withFolders) {
+    if (import_) {
+        services().dialogs->message(this,
+                                    QStringLiteral("Импорт закладок уже идёт: дождитесь его "
+                                                   "конца."),
+                                    Title, DialogButtons::Ok, DialogIcon::Information);
+        return;
+    }
+    auto job = std::make_shared<ImportJob>();
+    job->path = path;
+    job->existing = entries();
+    job->withFolders = withFolders;
+    import_ = job;
+
+    // A long reading shows how far it is and can be stopped.
+    job->progress = new QProgressDialog(QStringLiteral("Импорт закладок…"),
+                                        QStringLiteral("Прервать"), 0, 0, this);
+    job->progress->setWindowTitle(Title);
+    job->progress->setWindowModality(Qt::WindowModal);
+    job->progress->setMinimumDuration(500);
+    job->progress->setValue(0); // counts the minimum duration from now
+    job->progress->setAutoClose(false);
+    job->progress->setAutoReset(false);
+    connect(job->progress, &QProgressDialog::canceled, this, [job] { job->stop = true; });
+    auto* ticker = new QTimer(job->progress);
+    connect(ticker, &QTimer::timeout, job->progress, [job] {
+        job->progress->setLabelText(
+            QStringLiteral("Импорт закладок… прочитано: %1").arg(job->read.load()));
+    });
+    ticker->start(200);
+
+    job->thread.reset(QThread::create([job] {
+        job->result = favorites::importFile(job->path, job->existing, job->withFolders, &job->stop,
+                                            &job->read);
+    }));
+    connect(job->thread.get(), &QThread::finished, this, &frmFavor::finishImport);
+    job->thread->start();
+}
+
+void frmFavor::finishImport() {
+    const std::shared_ptr<ImportJob> job = std::move(import_);
+    if (!job)
+        return;
+    job->thread->wait();
+    delete job->progress.data();
+    favorites::ImportResult& result = job->result;
+    const QString summary = favorites::importSummary(result);
+    if (!result.added.isEmpty()) {
+        QStringList all = entries();
+        all.append(std::move(result.added));
+        entries_->setStringList(all);
+        favorites_->scrollToBottom();
+    }
+    services().dialogs->message(this, summary, Title, DialogButtons::Ok,
+                                result.error.isEmpty() ? DialogIcon::Information
+                                                       : DialogIcon::Warning);
+}
+
+void frmFavor::exportToChosenFile() {
+    const QString path = services().dialogs->saveFileName(
+        this, QStringLiteral("Экспорт избранного"),
+        QDir::home().filePath(QStringLiteral("bookmarks.html")),
+        QStringLiteral("Файлы закладок (*.html *.htm);;Все файлы (*)"));
+    if (!path.isEmpty())
+        exportTo(path);
+}
+
+void frmFavor::exportTo(const QString& path) {
+    QString error;
+    const QStringList list = entries();
+    if (!favorites::exportFile(path, list, &error)) {
+        services().dialogs->message(this, error, Title, DialogButtons::Ok, DialogIcon::Information);
+        return;
+    }
+    services().dialogs->message(this, favorites::exportSummary(list.size(), path), Title,
+                                DialogButtons::Ok, DialogIcon::Information);
 }
 
 void frmFavor::resizeEvent(QResizeEvent* event) {

@@ -58,6 +58,9 @@ public:
     // are Qt's ("Веб-страница (*.html *.htm);;...").
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                                  const QString& filters) = 0;
+    // A file to open, in the folder or at the path `suggested`; empty when cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                 const QString& filters) = 0;
     // The print dialog: the user chooses a printer (or a PDF file) and its settings, which go
     // into printer; false when cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;

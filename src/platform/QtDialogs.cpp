@@ -191,6 +191,11 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& title, const QSt
     return QFileDialog::getSaveFileName(parent, title, suggested, filters);
 }
 
+QString QtDialogs::openFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                const QString& filters) {
+    return QFileDialog::getOpenFileName(parent, title, suggested, filters);
+}
+
 bool QtDialogs::choosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog box(&printer, parent);
     box.setObjectName(QStringLiteral("PrintBox"));

@@ -19,6 +19,8 @@ public:
                       const QString& accept, const QString& reject, BoxCheck* check) override;
     SignInAnswer signIn(QWidget* parent, const QString& text, const QString& title,
                         const QString& user) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filters) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filters) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;

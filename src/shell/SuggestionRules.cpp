@@ -1,5 +1,6 @@
 #include "shell/SuggestionRules.h"
 
+#include "history/AddressKey.h"
 #include "history/JournalLines.h"
 #include "history/Windows1251.h"
 
@@ -10,35 +11,9 @@ namespace velmora {
 
 namespace {
 
-bool isSchemeChar(char16_t c, bool first) {
-    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    return letter || (!first && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
-}
-
-char16_t unit(QStringView text, qsizetype i) {
-    return text[i].unicode();
-}
-
-char16_t unit(QByteArrayView text, qsizetype i) {
-    return static_cast<unsigned char>(text[i]);
-}
-
-// Where the key starts: after "scheme://" and after "www.".
-template <typename Text> qsizetype keyStart(Text text) {
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n && i < 32 && isSchemeChar(unit(text, i), i == 0))
-        ++i;
-    if (i > 0 && i + 2 < n && unit(text, i) == u':' && unit(text, i + 1) == u'/' &&
-        unit(text, i + 2) == u'/')
-        start = i + 3;
-    const auto lowered = [&](qsizetype at) { return char16_t(unit(text, at) | 0x20); };
-    if (n - start >= 4 && lowered(start) == u'w' && lowered(start + 1) == u'w' &&
-        lowered(start + 2) == u'w' && unit(text, start + 3) == u'.')
-        start += 4;
-    return start;
-}
+using addresskey::isSchemeChar;
+using addresskey::keyStart;
+using addresskey::unit;
 
 bool isAscii(QByteArrayView bytes) {
     for (const char c : bytes)
@@ -114,10 +89,6 @@ bool schemeEndsOnAscii(QByteArrayView line) {
 }
 
 } // namespace
-
-QString addressKey(QStringView address) {
-    return address.sliced(keyStart(address)).toString().toLower();
-}
 
 SuggestionQuery::SuggestionQuery(const QString& typed)
     : lower_(typed.trimmed().toLower())

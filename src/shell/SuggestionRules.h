@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/AddressKey.h"
+
 #include <QByteArrayView>
 #include <QSet>
 #include <QString>
@@ -9,10 +11,6 @@
 namespace velmora {
 
 class LineDecoder;
-
-// The part of an address that suggestions match: lower case, without its scheme ("http://")
-// and without a leading "www.".
-QString addressKey(QStringView address);
 
 enum class SuggestionMatch { None, Prefix, Substring };
 

@@ -37,6 +37,40 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 1
                                         << QStringList{} << false << QStringLiteral("bogus");
     }
+
+    void bookmarkOptions_data() {
+        using Kind = BookmarkFileRequest::Kind;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("exitStatus"); // -1: go on
+        QTest::newRow("import") << QStringList{u"--import-bookmarks"_qs, u"b.html"_qs}
+                                << int(Kind::Import) << u"b.html"_qs << -1;
+        QTest::newRow("import with folders")
+            << QStringList{u"--bookmark-folders"_qs, u"--import-bookmarks=places.sqlite"_qs}
+            << int(Kind::ImportWithFolders) << u"places.sqlite"_qs << -1;
+        QTest::newRow("export") << QStringList{u"--export-bookmarks"_qs, u"/tmp/out.html"_qs}
+                                << int(Kind::Export) << u"/tmp/out.html"_qs << -1;
+        QTest::newRow("both") << QStringList{u"--import-bookmarks"_qs, u"a"_qs,
+                                             u"--export-bookmarks"_qs, u"b"_qs}
+                              << int(Kind::None) << QString() << 1;
+        QTest::newRow("no file") << QStringList{u"--import-bookmarks"_qs} << int(Kind::None)
+                                 << QString() << 1;
+    }
+    void bookmarkOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, kind);
+        QFETCH(QString, path);
+        QFETCH(int, exitStatus);
+        const CommandLineOutcome outcome = readCommandLine(
+            QStringList{QStringLiteral("velmora")} + arguments, QStringLiteral("1"));
+        QCOMPARE(outcome.exitStatus.value_or(-1), exitStatus);
+        QCOMPARE(int(outcome.request.bookmarks.kind), kind);
+        QCOMPARE(outcome.request.bookmarks.path, path);
+        const QString help =
+            readCommandLine({u"velmora"_qs, u"--help"_qs}, QStringLiteral("1")).output;
+        QVERIFY(help.contains(u"--import-bookmarks"_qs) && help.contains(u"--export-bookmarks"_qs));
+    }
     void reading() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitStatus);
@@ -81,6 +115,7 @@ private Q_SLOTS:
         CommandLineRequest request;
         request.addresses = {QStringLiteral("http://127.0.0.1:8765/ё"), QStringLiteral("b")};
         request.newWindow = true;
+        request.bookmarks = {BookmarkFileRequest::Kind::ImportWithFolders, u"/tmp/б.html"_qs};
         bool taken = false;
         // The second start waits for the answer, so it runs beside this thread's event loop.
         std::thread second([&] { taken = SingleInstance(path).handOver(request); });
@@ -90,6 +125,8 @@ private Q_SLOTS:
         const auto got = received.at(0).at(0).value<CommandLineRequest>();
         QCOMPARE(got.addresses, request.addresses);
         QVERIFY(got.newWindow);
+        QCOMPARE(got.bookmarks.kind, request.bookmarks.kind);
+        QCOMPARE(got.bookmarks.path, request.bookmarks.path);
     }
 
     void noRunningProgram() {

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "history/FavoritesImport.h"
 #include "history/HistoryWindows.h"
 #include "history/RtfReader.h"
 #include "history/RtfWriter.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QListView>
+#include <QMenu>
 #include <QtTest>
 
 using namespace velmora;
@@ -304,6 +306,52 @@ private Q_SLOTS:
         const QSize before = favorites->size();
         window->resize(5, 5);
         QCOMPARE(favorites->size(), before);
+    }
+
+    // The list's pop-up menu: a profile found in the home folder and a chosen file are
+    // imported, each address once, and the list is exported to a file that imports back.
+    void importsAndExportsFromTheListMenu() {
+        TestEnvironment env;
+        QTemporaryDir home;
+        const QString profile = home.filePath(u".config/chromium/Default/Bookmarks"_qs);
+        QVERIFY(QDir().mkpath(QFileInfo(profile).path()));
+        QVERIFY(QFile::copy(test::dataPath(u"bookmarks/chromium-Bookmarks.json"_qs), profile));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+
+        Window* window = addFromBrowser(u"Chromium - http://chromium.org/"_qs);
+        QVERIFY(window);
+        auto* importMenu = window->findChild<QMenu*>(u"mnuImport"_qs);
+        QVERIFY(importMenu);
+        Q_EMIT importMenu->aboutToShow();
+        QAction* fromProfile = window->findChild<QAction*>(u"mnuImportProfile"_qs);
+        QVERIFY(fromProfile);
+        QCOMPARE(fromProfile->data().toString(), QFileInfo(profile).absoluteFilePath());
+        QVERIFY(fromProfile->text().startsWith(u"Chromium: Default"_qs));
+        fromProfile->trigger();
+        QTRY_COMPARE(env.dialogs().shown.size(), 1);
+        QVERIFY2(env.dialogs().last().text.startsWith(u"Добавлено закладок: 2. Пропущено: 3."_qs),
+                 qPrintable(env.dialogs().last().text));
+        QCOMPARE(shownEntries(),
+                 (QStringList{u"Chromium - http://chromium.org/"_qs,
+                              u"Новости - https://news.example.ru/?utm=1"_qs,
+                              u"Вход - https://mail.example.com/login?user=ann&Password=***"_qs}));
+
+        // A file of another kind adds nothing and says why.
+        env.writeFile(u"notes.txt"_qs, "заметки");
+        env.dialogs().openAnswers.enqueue(env.file(u"notes.txt"_qs));
+        trigger(u"mnuImportFile"_qs);
+        QTRY_COMPARE(env.dialogs().shown.size(), 3);
+        QCOMPARE(env.dialogs().last().icon, DialogIcon::Warning);
+        QVERIFY(env.dialogs().last().text.contains(u"не файл закладок"_qs));
+        QCOMPARE(shownEntries().size(), 3);
+
+        const QString exported = env.file(u"bookmarks.html"_qs);
+        env.dialogs().saveAnswers.enqueue(exported);
+        trigger(u"mnuExport"_qs);
+        QCOMPARE(env.dialogs().last().text, favorites::exportSummary(3, exported));
+        QCOMPARE(favorites::importFile(exported, {}, false).added, shownEntries());
     }
 };
 

@@ -86,6 +86,18 @@ QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QStr
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 
+QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QString& suggested,
+                                      const QString&) {
+    shown.append({Shown::Kind::OpenFile,
+                  suggested,
+                  title,
+                  DialogButtons::OkCancel,
+                  DialogIcon::None,
+                  {},
+                  {}});
+    return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
+}
+
 bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
     shown.append({Shown::Kind::Print,
                   QString(),

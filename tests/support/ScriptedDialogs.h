@@ -14,7 +14,7 @@ namespace velmora::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        enum class Kind { Message, Input, SaveFile, Print, Question, SignIn } kind;
+        enum class Kind { Message, Input, OpenFile, SaveFile, Print, Question, SignIn } kind;
         QString text; // the message, or the prompt
         QString title;
         DialogButtons buttons = DialogButtons::Ok;
@@ -42,6 +42,8 @@ public:
     // Answers for the next sign-in dialogs; when none is left: cancelled.
     QQueue<SignInAnswer> signInAnswers;
 
+    // Answers for the next open dialogs (a path); when none is left: cancelled.
+    QQueue<QString> openAnswers;
     // Answers for the next save dialogs (a path); when none is left: cancelled.
     QQueue<QString> saveAnswers;
     // Sets up the printer as the user would in the print dialog; when empty: cancelled.
@@ -63,6 +65,8 @@ public:
                       const QString& accept, const QString& reject, BoxCheck* check) override;
     SignInAnswer signIn(QWidget* parent, const QString& text, const QString& title,
                         const QString& user) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filters) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filters) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
