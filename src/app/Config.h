@@ -108,3 +108,15 @@ inline const QString WhoisDefaultQuery = QStringLiteral("example.com");
 inline constexpr quint16 WhoisPort = 43;
 
 } // namespace velmora::config
+
+// Downloads.
+namespace velmora::config {
+
+// The settings of the downloads, and whether each download asks where to save (off unless the
+// user turns it on).
+inline const QString DownloadsSection = QStringLiteral("Downloads");
+inline const QString AskWhereToSaveKey = QStringLiteral("AskWhereToSave");
+// The list of downloads in the application folder.
+inline const QString DownloadListFileName = QStringLiteral("downloads.lst");
+
+} // namespace velmora::config

@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "platform/Dialogs.h"
+#include "platform/Downloads.h"
 #include "platform/FtpSession.h"
 #include "platform/IcmpEcho.h"
 #include "platform/Launcher.h"
@@ -32,6 +33,8 @@ struct Services {
     std::shared_ptr<Launcher> launcher;
     // FTP sessions (the FTP client).
     std::shared_ptr<FtpService> ftp;
+    // The web engine's downloads; none where no web engine runs.
+    std::shared_ptr<DownloadService> downloads;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

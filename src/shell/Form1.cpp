@@ -8,6 +8,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "app/WrappingButton.h"
+#include "downloads/frmDownloads.h"
 #include "history/frmFavor.h"
 #include "nettools/ping/frmPing.h"
 #include "nettools/whois/frmWhoIs.h"
@@ -38,6 +39,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -293,11 +295,15 @@ void Form1::buildMenus() {
 
     mnuAdditions_ = new QMenu(QStringLiteral("Дополнения"), this);
     mnuAdditions_->setObjectName(QStringLiteral("mnuAdditions"));
-    addItems(mnuAdditions_, this,
-             {
-                 {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
-                 {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
-             });
+    addItems(
+        mnuAdditions_, this,
+        {
+            {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
+            {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
+            {QStringLiteral("mnuDownloads"), QStringLiteral("Загрузки"), showing<frmDownloads>()},
+        });
+    auto* downloadsKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")), this);
+    connect(downloadsKey, &QShortcut::activated, this, showing<frmDownloads>());
 
     QMenu* sizes = mnuAdditions_->addMenu(QStringLiteral("Размер текста"));
     sizes->setObjectName(QStringLiteral("mnuTextSize"));
