@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::downloads {
@@ -111,6 +112,10 @@ QString safeFileName(const QString& suggested) {
     return name;
 }
 
+QStringList partFilesOf(const QString& path) {
+    return {path + PartSuffix, path + PartSuffix + EngineSuffix};
+}
+
 QString freeFilePath(const QString& folder, const QString& name, const QSet<QString>& taken) {
     const QDir dir(folder);
     const auto [stem, extension] = splitExtension(name);
@@ -122,7 +127,8 @@ QString freeFilePath(const QString& folder, const QString& name, const QSet<QStr
             continue;
         // A dangling link counts as a file too.
         if (QFileInfo(path).exists() || QFileInfo(path).isSymLink() ||
-            QFileInfo::exists(path + PartSuffix))
+            std::ranges::any_of(partFilesOf(path),
+                                [](const QString& part) { return QFileInfo::exists(part); }))
             continue;
         return path;
     }

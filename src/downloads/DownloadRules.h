@@ -11,8 +11,13 @@
 
 namespace velmora::downloads {
 
-// The suffix of a file while its download runs.
+// The suffix of a file until its download is complete. The engine writes it under its own
+// suffix after this one while the data flows, and gives it this one at the end.
 inline const QString PartSuffix = QStringLiteral(".part");
+inline const QString EngineSuffix = QStringLiteral(".download");
+
+// The files a download of path keeps until it is complete.
+QStringList partFilesOf(const QString& path);
 
 // The name a server or a link gives, made safe for a file of the download folder: no "/"
 // or "\", no control characters, no leading dots or spaces, no trailing dots or spaces, at
@@ -21,7 +26,7 @@ inline const QString PartSuffix = QStringLiteral(".part");
 QString safeFileName(const QString& suggested);
 
 // The first of "name.ext", "name (1).ext", "name (2).ext", ... in the folder that neither
-// exists, nor has its ".part" file, nor is among taken (the targets of running downloads);
+// exists, nor has its ".part" files, nor is among taken (the targets of running downloads);
 // empty when there is none.
 QString freeFilePath(const QString& folder, const QString& name, const QSet<QString>& taken = {});
 

@@ -56,7 +56,8 @@ QString partOf(const QString& path) {
 }
 
 void removePart(const QString& path) {
-    QFile::remove(partOf(path));
+    for (const QString& part : downloads::partFilesOf(path))
+        QFile::remove(part);
 }
 
 } // namespace
@@ -405,7 +406,7 @@ void frmDownloads::restart(Row& row) {
     removePart(row.record.path);
     // The old name may have been taken since.
     const QFileInfo target(row.record.path);
-    if (target.exists() || QFileInfo::exists(partOf(row.record.path))) {
+    if (target.exists()) {
         const QString path =
             downloads::freeFilePath(target.absolutePath(), target.fileName(), takenPaths());
         if (path.isEmpty())

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -69,23 +70,43 @@ DownloadFailure failureOf(QWebEngineDownloadRequest::DownloadInterruptReason rea
     case R::UserCanceled:
         return DownloadFailure::Cancelled;
     }
-    // Chromium's reasons beyond Qt's list: the browser ending (50), a crash (51).
-    return static_cast<int>(reason) == 50 ? DownloadFailure::Shutdown : DownloadFailure::Other;
+    // Chromium's reasons beyond Qt's list.
+    switch (static_cast<int>(reason)) {
+    case 31: // the server cannot resume at the offset
+        return DownloadFailure::Server;
+    case 38: // the connection closed before the announced length
+        return DownloadFailure::ServerGone;
+    case 41: // the browser ended
+    case 50: // it crashed
+        return DownloadFailure::Shutdown;
+    default:
+        return DownloadFailure::Other;
+    }
 }
 
 } // namespace
 
 QtDownloadItem::QtDownloadItem(QWebEngineDownloadRequest* request, QObject* parent)
     : DownloadItem(parent)
-    , request_(request)
     , url_(request->url())
     , path_(QDir(request->downloadDirectory()).filePath(request->downloadFileName())) {
+    follow(request);
+}
+
+void QtDownloadItem::follow(QWebEngineDownloadRequest* request) {
     using R = QWebEngineDownloadRequest;
+    if (request_)
+        disconnect(request_, nullptr, this, nullptr);
+    request_ = request;
     connect(request, &R::receivedBytesChanged, this, &DownloadItem::progressed);
     connect(request, &R::totalBytesChanged, this, &DownloadItem::progressed);
     connect(request, &R::stateChanged, this, &DownloadItem::stateChanged);
     connect(request, &R::isPausedChanged, this, &DownloadItem::stateChanged);
-    connect(request, &QObject::destroyed, this, &DownloadItem::stateChanged);
+    connect(request, &QObject::destroyed, this, [this, request] {
+        if (request_ == nullptr || request_ == request)
+            Q_EMIT stateChanged();
+    });
+    Q_EMIT stateChanged();
 }
 
 QUrl QtDownloadItem::url() const {
@@ -168,9 +189,20 @@ void QtDownloadService::watchPage(QWebEnginePage* page) {
     connect(page->action(QWebEnginePage::DownloadLinkToDisk), &QAction::triggered, this, askWhere);
     connect(page->action(QWebEnginePage::DownloadImageToDisk), &QAction::triggered, this, askWhere);
     connect(page, &QWebEnginePage::urlChanged, this, [this, key] { Q_EMIT pageNavigated(key); });
+    // An address the user typed (or the browser window loads for them), and a step back or
+    // forward: a download of that very address is the user's own.
+    connect(page, &QWebEnginePage::navigationRequested, this,
+            [this, key](QWebEngineNavigationRequest& request) {
+                const auto type = request.navigationType();
+                if (request.isMainFrame() &&
+                    (type == QWebEngineNavigationRequest::TypedNavigation ||
+                     type == QWebEngineNavigationRequest::BackForwardNavigation))
+                    typed_.insert(key, request.url());
+            });
     connect(page, &QObject::destroyed, this, [this, key] {
         gestures_.remove(key);
         saveAsked_.remove(key);
+        typed_.remove(key);
     });
 }
 
@@ -204,7 +236,9 @@ QtDownloadItem* QtDownloadService::accept(QWebEngineDownloadRequest* request, co
     request->setDownloadDirectory(target.absolutePath());
     request->setDownloadFileName(target.fileName());
     request->accept();
-    return new QtDownloadItem(request, this);
+    auto* item = new QtDownloadItem(request, this);
+    items_.insert(request->id(), item);
+    return item;
 }
 
 void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
@@ -212,6 +246,14 @@ void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
     if (request->isSavePageDownload() ||
         request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
+    if (QtDownloadItem* item = items_.value(request->id())) {
+        const QFileInfo target(item->path());
+        request->setDownloadDirectory(target.absolutePath());
+        request->setDownloadFileName(target.fileName());
+        request->accept();
+        item->follow(request);
+        return;
+    }
     QWebEnginePage* page = request->page();
     if (fetcher_ && page == fetcher_.get()) {
         for (qsizetype i = 0; i < fetches_.size(); ++i) {
@@ -235,7 +277,8 @@ void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
         if (QWebEngineView* view = QWebEngineView::forPage(page))
             offer.window = view->window();
         // A gesture and a menu's question count for one download each.
-        offer.userGesture = now() - gestures_.take(key) <= GestureLifetimeMs;
+        offer.userGesture =
+            now() - gestures_.take(key) <= GestureLifetimeMs || typed_.take(key) == request->url();
         offer.chooseLocation = now() - saveAsked_.take(key) <= GestureLifetimeMs;
         if (offer.chooseLocation)
             offer.userGesture = true;

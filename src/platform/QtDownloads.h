@@ -31,6 +31,10 @@ public:
     void resume() override;
     void cancel() override;
 
+    // Chromium took the download up again (it resumes one that broke off by itself) and Qt
+    // asked for it anew: the new request carries on this item.
+    void follow(QWebEngineDownloadRequest* request);
+
 private:
     QPointer<QWebEngineDownloadRequest> request_;
     QUrl url_;
@@ -64,6 +68,8 @@ private:
     // asked to save a link or a picture (milliseconds of a monotonic clock).
     QHash<quintptr, qint64> gestures_;
     QHash<quintptr, qint64> saveAsked_;
+    // The address the user last typed in each page.
+    QHash<quintptr, QUrl> typed_;
     // The hidden page that fetches retries, and the fetches it has not yet seen start.
     std::unique_ptr<QWebEnginePage> fetcher_;
     struct Fetch {
@@ -72,6 +78,8 @@ private:
         std::function<void(DownloadItem*)> done;
     };
     QList<Fetch> fetches_;
+    // The items by the engine's download id.
+    QHash<quint32, QPointer<QtDownloadItem>> items_;
 };
 
 } // namespace velmora

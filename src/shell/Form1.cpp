@@ -295,15 +295,15 @@ void Form1::buildMenus() {
 
     mnuAdditions_ = new QMenu(QStringLiteral("Дополнения"), this);
     mnuAdditions_->setObjectName(QStringLiteral("mnuAdditions"));
-    addItems(
-        mnuAdditions_, this,
-        {
-            {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
-            {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
-            {QStringLiteral("mnuDownloads"), QStringLiteral("Загрузки"), showing<frmDownloads>()},
-        });
+    const auto showDownloads = showing<frmDownloads>();
+    addItems(mnuAdditions_, this,
+             {
+                 {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
+                 {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
+                 {QStringLiteral("mnuDownloads"), QStringLiteral("Загрузки"), showDownloads},
+             });
     auto* downloadsKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")), this);
-    connect(downloadsKey, &QShortcut::activated, this, showing<frmDownloads>());
+    connect(downloadsKey, &QShortcut::activated, this, showDownloads);
 
     QMenu* sizes = mnuAdditions_->addMenu(QStringLiteral("Размер текста"));
     sizes->setObjectName(QStringLiteral("mnuTextSize"));
