@@ -1,8 +1,9 @@
 // The download yardstick: 1 GiB from a loopback HTTP server (bench/download_server.py)
 // through the web view and the downloads window, against `curl -o` of the same address in the
-// same run, alternating. Prints the rate of each and their ratio, how often the window
-// refreshed the row per second, and how far the program's resident memory grew above its
+// same run, each first every other run. Prints the rate of each and their ratio, how often the
+// window refreshed the row per second, and how far the program's resident memory grew above its
 // idle size.
+#include "app/Program.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
 #include "downloads/DownloadsWindows.h"
@@ -22,6 +23,7 @@
 #include <QWebEngineProfile>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 using namespace velmora;
@@ -29,7 +31,7 @@ using namespace velmora;
 namespace {
 
 constexpr qint64 FileSize = qint64(1) << 30;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 // The resident size of this process in KiB (Chromium's network service runs in it).
 qint64 residentKiB() {
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
         dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    program::prepareEnvironment();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);
 
@@ -133,26 +136,40 @@ int main(int argc, char** argv) {
     if (viaWebView(1 << 20) < 0)
         return 1;
     test::runEventsFor(1000);
+    malloc_trim(0);
     const qint64 idle = residentKiB();
 
     std::vector<double> ratios;
     std::vector<double> updateRates;
     qint64 largestGrowth = 0;
     for (int run = 0; run < Runs; ++run) {
-        const double curlSeconds = viaCurl(FileSize);
-        const double viewSeconds = viaWebView(FileSize);
+        // Each goes first every other run, so neither always meets the other's write-back.
+        double curlSeconds = 0;
+        double viewSeconds = 0;
+        if (run % 2 == 0) {
+            curlSeconds = viaCurl(FileSize);
+            viewSeconds = viaWebView(FileSize);
+        } else {
+            viewSeconds = viaWebView(FileSize);
+            curlSeconds = viaCurl(FileSize);
+        }
         if (curlSeconds < 0 || viewSeconds < 0)
             return 1;
         frmDownloads* window = registry().get<frmDownloads>();
         const int row = window->rowCount() - 1;
         const double updatesPerSecond = window->updatesOf(row) / viewSeconds;
         const qint64 growth = residentKiB() - idle;
+        // What is still in use, without the pages the allocator keeps for later.
+        malloc_trim(0);
+        const qint64 heldGrowth = residentKiB() - idle;
         largestGrowth = std::max(largestGrowth, growth);
         const double mib = double(FileSize) / (1024 * 1024);
         std::printf("run %d: curl %.0f MiB/s, web view %.0f MiB/s, ratio %.2f; row updates "
-                    "%.1f/s; memory +%lld KiB\n",
+                    "%.1f/s; memory +%lld KiB (+%lld KiB after "
+                    "malloc_trim)\n",
                     run + 1, mib / curlSeconds, mib / viewSeconds, curlSeconds / viewSeconds,
-                    updatesPerSecond, static_cast<long long>(growth));
+                    updatesPerSecond, static_cast<long long>(growth),
+                    static_cast<long long>(heldGrowth));
         ratios.push_back(curlSeconds / viewSeconds);
         updateRates.push_back(updatesPerSecond);
         QFile::remove(window->record(row).path);
