@@ -1,3 +1,4 @@
+#include "app/Config.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
 #include "downloads/DownloadsWindows.h"
@@ -10,9 +11,11 @@
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -44,7 +48,7 @@ QByteArray body(qint64 size) {
 //   /file?size=N&name=X  N bytes as an attachment named X (raw Content-Disposition value)
 //   /half?size=N         announces N bytes, sends half and closes, without ranges
 //   /slow?size=N         N bytes, 64 KiB every 20 ms
-//   /page?href=A         a page with one link to A
+//   /page?href=A[&big=1] a page with one link to A (filling the view's corner)
 class FileServer : public QObject {
 public:
     bool start() { return server_.listen(QHostAddress::LocalHost, 0); }
@@ -81,8 +85,13 @@ private:
         const qint64 size = query.queryItemValue(QStringLiteral("size")).toLongLong();
         const QString path = target.path();
         if (path == u"/page") {
+            const QByteArray style =
+                query.hasQueryItem(QStringLiteral("big"))
+                    ? " style=\"display:block;position:absolute;left:0;top:0;width:400px;"
+                      "height:300px\""
+                    : "";
             const QByteArray html =
-                "<html><body><a id=l href=\"" +
+                "<html><body><a id=l" + style + " href=\"" +
                 query.queryItemValue(QStringLiteral("href"), QUrl::FullyDecoded).toUtf8() +
                 "\">файл</a></body></html>";
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
@@ -354,6 +363,68 @@ private Q_SLOTS:
         QCOMPARE(dialogs->shown.size(), asked + 1);
         QVERIFY(
             dialogs->last().text.startsWith(QStringLiteral("Страница 127.0.0.1 хочет сохранить")));
+    }
+
+    void theSettingAsksWhereToSaveAndACancelSavesNothing() {
+        auto* ask = window()->findChild<QCheckBox*>(QStringLiteral("askWhere"));
+        ask->setChecked(true);
+        const auto restore = qScopeGuard([ask] { ask->setChecked(false); });
+        QVERIFY(services().settings->GetBool(config::DownloadsSection, config::AskWhereToSaveKey,
+                                             false));
+        QTemporaryDir elsewhere;
+        const QString chosen = elsewhere.filePath(QStringLiteral("выбранный.bin"));
+        dialogs->saveAnswers.enqueue(chosen);
+        QVERIFY(download(server.url(QStringLiteral("/file?size=1000&name=asked.bin"))));
+        QCOMPARE(dialogs->last().kind, ScriptedDialogs::Shown::Kind::SaveFile);
+        QCOMPARE(last().path, chosen);
+        QCOMPARE(contentsOf(chosen), body(1000));
+
+        // Cancelled: no row, no file.
+        const int count = rows();
+        const int shown = dialogs->shown.size();
+        const QStringList files = filesIn(folder());
+        view->Navigate(server.url(QStringLiteral("/file?size=1000&name=refused.bin")));
+        QVERIFY(waitUntil([&] { return dialogs->shown.size() > shown; }));
+        runEventsFor(300);
+        QCOMPARE(rows(), count);
+        QCOMPARE(filesIn(folder()), files);
+    }
+
+    void thePageMenusSaveLinkAsksWhereToSave() {
+        const QString file = QStringLiteral("/file?size=2000&name=link.bin");
+        view->Navigate(server.url(QStringLiteral("/page?href=") +
+                                  QString::fromLatin1(QUrl::toPercentEncoding(file)) +
+                                  QStringLiteral("&big=1")));
+        QVERIFY(waitUntil([&] { return view->LocationURL().contains(QStringLiteral("big=1")); }));
+        QWebEngineView* engine = view->engineView();
+        QVERIFY(waitUntil([&] {
+            bool present = false;
+            view->RunScript(QStringLiteral("!!document.getElementById('l')"), 5000,
+                            [&](std::optional<QVariant> r) { present = r && r->toBool(); });
+            runEventsFor(50);
+            return present;
+        }));
+        QTemporaryDir elsewhere;
+        const QString chosen = elsewhere.filePath(QStringLiteral("ссылка.bin"));
+        dialogs->saveAnswers.enqueue(chosen);
+        QWidget* surface = engine->focusProxy();
+        QVERIFY(waitUntil([&] {
+            QTest::mouseMove(surface, QPoint(60, 60));
+            QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
+            runEventsFor(100);
+            return engine->lastContextMenuRequest() &&
+                   !engine->lastContextMenuRequest()->linkUrl().isEmpty();
+        }));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(top))
+                top->close();
+        const int before = rows();
+        engine->page()->action(QWebEnginePage::DownloadLinkToDisk)->trigger();
+        QVERIFY(waitEnded(before));
+        QCOMPARE(dialogs->last().kind, ScriptedDialogs::Shown::Kind::SaveFile);
+        QCOMPARE(last().state, RecordState::Completed);
+        QCOMPARE(last().path, chosen);
+        QCOMPARE(contentsOf(chosen), body(2000));
     }
 
     void theListSurvivesARestart() {
