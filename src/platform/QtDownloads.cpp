@@ -185,6 +185,7 @@ void QtDownloadService::watch(QtWebView* view) {
 
 void QtDownloadService::watchPage(QWebEnginePage* page) {
     const quintptr key = keyOf(page);
+    watched_.insert(key, page);
     const auto askWhere = [this, key] { saveAsked_.insert(key, now()); };
     connect(page->action(QWebEnginePage::DownloadLinkToDisk), &QAction::triggered, this, askWhere);
     connect(page->action(QWebEnginePage::DownloadImageToDisk), &QAction::triggered, this, askWhere);
@@ -193,16 +194,21 @@ void QtDownloadService::watchPage(QWebEnginePage* page) {
     // forward: a download of that very address is the user's own.
     connect(page, &QWebEnginePage::navigationRequested, this,
             [this, key](QWebEngineNavigationRequest& request) {
+                if (!request.isMainFrame())
+                    return;
                 const auto type = request.navigationType();
-                if (request.isMainFrame() &&
-                    (type == QWebEngineNavigationRequest::TypedNavigation ||
-                     type == QWebEngineNavigationRequest::BackForwardNavigation))
+                if (type == QWebEngineNavigationRequest::TypedNavigation ||
+                    type == QWebEngineNavigationRequest::BackForwardNavigation)
                     typed_.insert(key, request.url());
+                else
+                    followed_.insert(key, request.url());
             });
     connect(page, &QObject::destroyed, this, [this, key] {
+        watched_.remove(key);
         gestures_.remove(key);
         saveAsked_.remove(key);
         typed_.remove(key);
+        followed_.remove(key);
     });
 }
 
@@ -241,6 +247,56 @@ QtDownloadItem* QtDownloadService::accept(QWebEngineDownloadRequest* request, co
     return item;
 }
 
+QtDownloadService::Origin QtDownloadService::originOf(const QUrl& url) {
+    // QWebEngineDownloadRequest::page() cannot be asked: Qt 6.4 crashes on a download that it
+    // knows no page for. The page is found from what each page did last instead. A gesture and
+    // a menu's question count for one download each.
+    const qint64 time = now();
+    const auto recent = [time](qint64 at) { return time - at <= GestureLifetimeMs; };
+    for (auto it = saveAsked_.begin(); it != saveAsked_.end(); ++it)
+        if (recent(it.value())) {
+            const quintptr key = it.key();
+            saveAsked_.erase(it);
+            gestures_.remove(key);
+            return {key, true, true};
+        }
+    for (auto it = typed_.begin(); it != typed_.end(); ++it)
+        if (it.value() == url) {
+            const quintptr key = it.key();
+            typed_.erase(it);
+            gestures_.remove(key);
+            return {key, true, false};
+        }
+    // A link to the file, followed by the page.
+    for (auto it = followed_.begin(); it != followed_.end(); ++it)
+        if (it.value() == url) {
+            const quintptr key = it.key();
+            followed_.erase(it);
+            return {key, recent(gestures_.take(key)), false};
+        }
+    // A click or a key a moment ago.
+    quintptr latest = 0;
+    qint64 latestAt = 0;
+    for (auto it = gestures_.cbegin(); it != gestures_.cend(); ++it)
+        if (recent(it.value()) && it.value() > latestAt) {
+            latest = it.key();
+            latestAt = it.value();
+        }
+    if (latest != 0) {
+        gestures_.remove(latest);
+        return {latest, true, false};
+    }
+    // A script's download: the page of the active window, or the only page.
+    for (auto it = watched_.cbegin(); it != watched_.cend(); ++it) {
+        QWebEngineView* view = it.value() ? QWebEngineView::forPage(it.value()) : nullptr;
+        if (view && view->window() == QApplication::activeWindow())
+            return {it.key(), false, false};
+    }
+    if (watched_.size() == 1)
+        return {watched_.cbegin().key(), false, false};
+    return {};
+}
+
 void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
     // The page saves of the web view are its own.
     if (request->isSavePageDownload() ||
@@ -254,34 +310,25 @@ void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
         item->follow(request);
         return;
     }
-    QWebEnginePage* page = request->page();
-    if (fetcher_ && page == fetcher_.get()) {
-        for (qsizetype i = 0; i < fetches_.size(); ++i) {
-            if (fetches_[i].url != request->url())
-                continue;
-            Fetch fetch = fetches_.takeAt(i);
-            fetch.done(accept(request, fetch.path));
-            return;
-        }
-        request->cancel();
+    for (qsizetype i = 0; i < fetches_.size(); ++i) {
+        if (fetches_[i].url != request->url())
+            continue;
+        Fetch fetch = fetches_.takeAt(i);
+        fetch.done(accept(request, fetch.path));
         return;
     }
     DownloadOffer offer;
     offer.url = request->url();
     offer.suggestedName = request->suggestedFileName();
     offer.mimeType = request->mimeType();
-    if (page) {
-        const quintptr key = keyOf(page);
-        offer.page = key;
+    const Origin origin = originOf(request->url());
+    if (QWebEnginePage* page = watched_.value(origin.page)) {
+        offer.page = origin.page;
         offer.pageUrl = page->url();
         if (QWebEngineView* view = QWebEngineView::forPage(page))
             offer.window = view->window();
-        // A gesture and a menu's question count for one download each.
-        offer.userGesture =
-            now() - gestures_.take(key) <= GestureLifetimeMs || typed_.take(key) == request->url();
-        offer.chooseLocation = now() - saveAsked_.take(key) <= GestureLifetimeMs;
-        if (offer.chooseLocation)
-            offer.userGesture = true;
+        offer.userGesture = origin.userGesture;
+        offer.chooseLocation = origin.chooseLocation;
     }
     Q_EMIT offered(&offer);
     if (offer.path.isEmpty()) {

@@ -60,16 +60,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Origin {
+        quintptr page = 0;
+        bool userGesture = false;
+        bool chooseLocation = false;
+    };
+    Origin originOf(const QUrl& url);
     void onRequested(QWebEngineDownloadRequest* request);
     QtDownloadItem* accept(QWebEngineDownloadRequest* request, const QString& path);
 
     QPointer<QWebEngineProfile> profile_;
+    QHash<quintptr, QPointer<QWebEnginePage>> watched_;
     // Pages by key: when the user last clicked or typed in them, and when their menu last
     // asked to save a link or a picture (milliseconds of a monotonic clock).
     QHash<quintptr, qint64> gestures_;
     QHash<quintptr, qint64> saveAsked_;
-    // The address the user last typed in each page.
+    // The address the user last typed in each page, and the last one the page followed.
     QHash<quintptr, QUrl> typed_;
+    QHash<quintptr, QUrl> followed_;
     // The hidden page that fetches retries, and the fetches it has not yet seen start.
     std::unique_ptr<QWebEnginePage> fetcher_;
     struct Fetch {

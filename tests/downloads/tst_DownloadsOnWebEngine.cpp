@@ -11,11 +11,14 @@
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -44,10 +47,23 @@ QByteArray body(qint64 size) {
     return bytes;
 }
 
+// A PDF of one page with a line of text.
+QByteArray samplePdf() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("PDF"));
+    }
+    return buffer.data();
+}
+
 // A file server on 127.0.0.1 that honours Range and misbehaves on request:
 //   /file?size=N&name=X  N bytes as an attachment named X (raw Content-Disposition value)
 //   /half?size=N         announces N bytes, sends half and closes, without ranges
 //   /slow?size=N         N bytes, 64 KiB every 20 ms
+//   /pdf                 a PDF shown inline
 //   /page?href=A[&big=1] a page with one link to A (filling the view's corner)
 class FileServer : public QObject {
 public:
@@ -84,6 +100,14 @@ private:
         const QUrlQuery query(target);
         const qint64 size = query.queryItemValue(QStringLiteral("size")).toLongLong();
         const QString path = target.path();
+        if (path == u"/pdf") {
+            const QByteArray pdf = samplePdf();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nConnection: "
+                          "close\r\nContent-Length: " +
+                          QByteArray::number(pdf.size()) + "\r\n\r\n" + pdf);
+            socket->disconnectFromHost();
+            return;
+        }
         if (path == u"/page") {
             const QByteArray style =
                 query.hasQueryItem(QStringLiteral("big"))
@@ -425,6 +449,20 @@ private Q_SLOTS:
         QCOMPARE(last().state, RecordState::Completed);
         QCOMPARE(last().path, chosen);
         QCOMPARE(contentsOf(chosen), body(2000));
+    }
+
+    void aPdfOpensInTheViewerNotAsADownload() {
+        const int before = rows();
+        view->Navigate(server.url(QStringLiteral("/pdf")));
+        QString type;
+        QVERIFY(waitUntil([&] {
+            view->RunScript(
+                QStringLiteral("(document.querySelector('embed') || {}).type || ''"), 5000,
+                [&](std::optional<QVariant> r) { type = r ? r->toString() : QString(); });
+            runEventsFor(50);
+            return type == u"application/pdf";
+        }));
+        QCOMPARE(rows(), before);
     }
 
     void theListSurvivesARestart() {
