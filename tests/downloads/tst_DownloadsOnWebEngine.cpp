@@ -228,6 +228,16 @@ class DownloadsOnWebEngineTest : public QObject {
             },
             timeout);
     }
+    // Waits until the page's link is there: its document has loaded.
+    bool waitForLink() {
+        return waitUntil([&] {
+            bool present = false;
+            view->RunScript(QStringLiteral("!!document.getElementById('l')"), 5000,
+                            [&](std::optional<QVariant> r) { present = r && r->toBool(); });
+            runEventsFor(50);
+            return present;
+        });
+    }
     // Clicks the link of the page once it has loaded.
     bool clickLink() {
         bool clicked = false;
@@ -373,7 +383,7 @@ private Q_SLOTS:
     void theFourthDownloadWithoutAGestureAsks() {
         // A navigation starts the count afresh.
         view->Navigate(server.url(QStringLiteral("/page?href=x")));
-        QVERIFY(waitUntil([&] { return view->LocationURL().contains(QStringLiteral("/page")); }));
+        QVERIFY(waitForLink());
         const int before = rows();
         dialogs->messageAnswers.enqueue(DialogAnswer::No);
         const QString script = QStringLiteral(
@@ -381,7 +391,10 @@ private Q_SLOTS:
             " a.href = '/file?size=5&name=f' + i + '.txt'; a.download = ''; a.click(); }");
         const int asked = dialogs->shown.size();
         view->RunScript(script, 5000, {});
-        QVERIFY(waitUntil([&] { return rows() - before == 3 && dialogs->shown.size() > asked; }));
+        QVERIFY2(waitUntil([&] { return rows() - before == 3 && dialogs->shown.size() > asked; }),
+                 qPrintable(QStringLiteral("%1 rows, %2 questions")
+                                .arg(rows() - before)
+                                .arg(dialogs->shown.size() - asked)));
         runEventsFor(500);
         QCOMPARE(rows() - before, 3);
         QCOMPARE(dialogs->shown.size(), asked + 1);
@@ -421,13 +434,7 @@ private Q_SLOTS:
                                   QStringLiteral("&big=1")));
         QVERIFY(waitUntil([&] { return view->LocationURL().contains(QStringLiteral("big=1")); }));
         QWebEngineView* engine = view->engineView();
-        QVERIFY(waitUntil([&] {
-            bool present = false;
-            view->RunScript(QStringLiteral("!!document.getElementById('l')"), 5000,
-                            [&](std::optional<QVariant> r) { present = r && r->toBool(); });
-            runEventsFor(50);
-            return present;
-        }));
+        QVERIFY(waitForLink());
         QTemporaryDir elsewhere;
         const QString chosen = elsewhere.filePath(QStringLiteral("ссылка.bin"));
         dialogs->saveAnswers.enqueue(chosen);
