@@ -380,6 +380,21 @@ private Q_SLOTS:
                  qPrintable(filesIn(disk.path()).join(u' ')));
     }
 
+    void aFolderThatCannotBeWrittenSaysSoAndWritesNothing() {
+        test::ScratchMount disk(256 * 1024);
+        if (!disk.failure().isEmpty())
+            QSKIP(qPrintable(disk.failure()));
+        QVERIFY(disk.makeReadOnly());
+        pointDownloadsAt(config(), disk.path());
+        const auto restore = qScopeGuard([this] { pointDownloadsAt(config(), folder()); });
+        const int before = rows();
+        view->Navigate(server.url(QStringLiteral("/file?size=1000&name=ro.bin")));
+        QVERIFY(waitEnded(before));
+        QCOMPARE(last().state, RecordState::Failed);
+        QCOMPARE(statusOfLast(), QStringLiteral("Нет доступа на запись в папку"));
+        QVERIFY(filesIn(disk.path()).isEmpty());
+    }
+
     void theFourthDownloadWithoutAGestureAsks() {
         // A navigation starts the count afresh.
         view->Navigate(server.url(QStringLiteral("/page?href=x")));
