@@ -328,6 +328,9 @@ frmDownloads::Row& frmDownloads::addRow(const DownloadRecord& record) {
 }
 
 void frmDownloads::attach(Row& row, DownloadItem* item) {
+    // The row follows one item at a time.
+    if (row.item)
+        disconnect(row.item, nullptr, this, nullptr);
     row.item = item;
     row.record.state = recordStateOf(item->state());
     row.record.failure.clear();
@@ -436,6 +439,8 @@ void frmDownloads::restart(Row& row) {
 void frmDownloads::clearFinished() {
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (ended((*it)->record.state)) {
+            if ((*it)->item)
+                disconnect((*it)->item, nullptr, this, nullptr);
             delete (*it)->widget;
             it = rows_.erase(it);
         } else {

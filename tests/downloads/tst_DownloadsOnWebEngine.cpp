@@ -497,6 +497,12 @@ private Q_SLOTS:
         QCOMPARE(last().path, kept.path);
         QCOMPARE(last().state, RecordState::Completed);
         QCOMPARE(last().address, kept.address);
+        // Every row here has ended: "Очистить список" takes them all, in the file too.
+        window()->findChild<QPushButton*>(QStringLiteral("clearList"))->click();
+        QCOMPARE(rows(), 0);
+        registry().destroyAll();
+        QCOMPARE(rows(), 0);
+        QVERIFY(QFile::exists(kept.path));
     }
 
     void aDownloadRunningWhenTheProgramIsKilledShowsInterrupted() {
