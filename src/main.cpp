@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartupProbe.h"
 #include "app/WindowRegistry.h"
+#include "downloads/DownloadsWindows.h"
 #include "history/FavoritesCommand.h"
 #include "history/HistoryWindows.h"
 #include "history/frmFavor.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     velmora::registerPagetoolsWindows(windows);
     velmora::registerNettoolsWindows(windows);
     velmora::registerHistoryWindows(windows);
+    velmora::registerDownloadsWindows(windows);
 
     // The program starts on the profile chooser.
     auto* chooser = static_cast<velmora::frmUsers*>(velmora::program::start(

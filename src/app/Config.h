@@ -116,3 +116,15 @@ inline const QStringList WhoisKoi8rServers = {
 };
 
 } // namespace velmora::config
+
+// Downloads.
+namespace velmora::config {
+
+// The settings of the downloads, and whether each download asks where to save (off unless the
+// user turns it on).
+inline const QString DownloadsSection = QStringLiteral("Downloads");
+inline const QString AskWhereToSaveKey = QStringLiteral("AskWhereToSave");
+// The list of downloads in the application folder.
+inline const QString DownloadListFileName = QStringLiteral("downloads.lst");
+
+} // namespace velmora::config

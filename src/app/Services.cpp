@@ -6,6 +6,7 @@
 #include "platform/LinuxIcmp.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtDownloads.h"
 #include "platform/QtWebView.h"
 
 #include <QCoreApplication>
@@ -118,9 +119,13 @@ QString locateAppFolder() {
 void installRealServices() {
     Services& s = services();
     s.dialogs = std::make_shared<QtDialogs>();
-    s.webViews = [dialogs = s.dialogs](QWidget* parent) -> WebView* {
-        return new QtWebView(parent, dialogs, persistentWebProfile(),
-                             QtWebView::completeAddress(config::HomePageAddress));
+    auto downloads = std::make_shared<QtDownloadService>(persistentWebProfile());
+    s.downloads = downloads;
+    s.webViews = [dialogs = s.dialogs, downloads](QWidget* parent) -> WebView* {
+        auto* view = new QtWebView(parent, dialogs, persistentWebProfile(),
+                                   QtWebView::completeAddress(config::HomePageAddress));
+        downloads->watch(view);
+        return view;
     };
     s.settings = std::make_shared<SettingsStore>();
     s.appFolder = locateAppFolder();

@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/SettingsStore.h"
 #include "platform/Dialogs.h"
+#include "platform/Downloads.h"
 #include "platform/FtpSession.h"
 #include "platform/IcmpEcho.h"
 #include "platform/Launcher.h"
@@ -41,6 +42,8 @@ struct Services {
         quint16 port = config::WhoisPort;
         QHash<QString, QHostAddress> hosts;
     } whois;
+    // The web engine's downloads; none where no web engine runs.
+    std::shared_ptr<DownloadService> downloads;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

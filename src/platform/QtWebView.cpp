@@ -376,7 +376,8 @@ WebCallResult QtWebView::saveAs() {
 }
 
 void QtWebView::onSaveRequested(QWebEngineDownloadRequest* download) {
-    if (download->page() != page_ || !download->isSavePageDownload())
+    // page() only after isSavePageDownload(): Qt crashes on a download without a page.
+    if (!download->isSavePageDownload() || download->page() != page_)
         return;
     // The path the user chose: the request's own folder and name are not always filled in when
     // Chromium gives up early.

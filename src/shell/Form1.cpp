@@ -8,6 +8,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "app/WrappingButton.h"
+#include "downloads/frmDownloads.h"
 #include "history/frmFavor.h"
 #include "nettools/ping/frmPing.h"
 #include "nettools/whois/frmWhoIs.h"
@@ -44,6 +45,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -419,11 +421,15 @@ void Form1::buildMenus() {
 
     mnuAdditions_ = new QMenu(QStringLiteral("Дополнения"), this);
     mnuAdditions_->setObjectName(QStringLiteral("mnuAdditions"));
+    const auto showDownloads = showing<frmDownloads>();
     addItems(mnuAdditions_, this,
              {
                  {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
                  {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
+                 {QStringLiteral("mnuDownloads"), QStringLiteral("Загрузки"), showDownloads},
              });
+    auto* downloadsKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")), this);
+    connect(downloadsKey, &QShortcut::activated, this, showDownloads);
 
     QMenu* sizes = mnuAdditions_->addMenu(QStringLiteral("Размер текста"));
     sizes->setObjectName(QStringLiteral("mnuTextSize"));

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "downloads/frmDownloads.h"
 #include "history/HistoryWindows.h"
 #include "pagetools/StartToolbar.h"
 #include "search/LastEngine.h"
@@ -587,7 +588,17 @@ private Q_SLOTS:
             additions << item->text();
         QCOMPARE(additions,
                  QStringList({QStringLiteral("Пинг"), QStringLiteral("WhoIs"),
-                              QStringLiteral("Размер текста"), QStringLiteral("Запуск")}));
+                              QStringLiteral("Загрузки"), QStringLiteral("Размер текста"),
+                              QStringLiteral("Запуск")}));
+        // "Загрузки" and Ctrl+Shift+Y show the downloads window.
+        main->addonsMenu()->actions().at(2)->trigger();
+        QVERIFY(registry().find<frmDownloads>()->isVisible());
+        registry().find<frmDownloads>()->close();
+        QVERIFY(!registry().find<frmDownloads>()->isVisible());
+        main->show();
+        QApplication::setActiveWindow(main);
+        QTest::keyClick(main, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(registry().find<frmDownloads>()->isVisible());
     }
 
     void captionsAndPlacesOfTheControls() {

@@ -1,0 +1,341 @@
+#include "platform/QtDownloads.h"
+
+#include "platform/QtWebView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineNavigationRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace velmora {
+
+namespace {
+
+// How long a click or a key in a page, and the page menu's save items, stay good for the
+// download they start.
+constexpr qint64 GestureLifetimeMs = 5000;
+
+qint64 now() {
+    return QDeadlineTimer::current().deadline();
+}
+
+quintptr keyOf(const QWebEnginePage* page) {
+    return reinterpret_cast<quintptr>(page);
+}
+
+DownloadFailure failureOf(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
+    using R = QWebEngineDownloadRequest;
+    switch (reason) {
+    case R::NoReason:
+        return DownloadFailure::None;
+    case R::FileNoSpace:
+        return DownloadFailure::NoSpace;
+    case R::FileAccessDenied:
+        return DownloadFailure::AccessDenied;
+    case R::FileNameTooLong:
+        return DownloadFailure::NameTooLong;
+    case R::FileTooLarge:
+        return DownloadFailure::TooLarge;
+    case R::FileVirusInfected:
+    case R::FileBlocked:
+    case R::FileSecurityCheckFailed:
+        return DownloadFailure::Blocked;
+    case R::FileFailed:
+    case R::FileTransientError:
+    case R::FileTooShort:
+    case R::FileHashMismatch:
+        return DownloadFailure::FileFailed;
+    case R::NetworkFailed:
+    case R::NetworkDisconnected:
+    case R::NetworkServerDown:
+        return DownloadFailure::ServerGone;
+    case R::NetworkTimeout:
+    case R::NetworkInvalidRequest:
+        return DownloadFailure::Network;
+    case R::ServerFailed:
+    case R::ServerBadContent:
+    case R::ServerUnauthorized:
+    case R::ServerCertProblem:
+    case R::ServerForbidden:
+    case R::ServerUnreachable:
+        return DownloadFailure::Server;
+    case R::UserCanceled:
+        return DownloadFailure::Cancelled;
+    }
+    // Chromium's reasons beyond Qt's list.
+    switch (static_cast<int>(reason)) {
+    case 31: // the server cannot resume at the offset
+        return DownloadFailure::Server;
+    case 38: // the connection closed before the announced length
+        return DownloadFailure::ServerGone;
+    case 41: // the browser ended
+    case 50: // it crashed
+        return DownloadFailure::Shutdown;
+    default:
+        return DownloadFailure::Other;
+    }
+}
+
+} // namespace
+
+QtDownloadItem::QtDownloadItem(QWebEngineDownloadRequest* request, QObject* parent)
+    : DownloadItem(parent)
+    , url_(request->url())
+    , path_(QDir(request->downloadDirectory()).filePath(request->downloadFileName())) {
+    follow(request);
+}
+
+void QtDownloadItem::follow(QWebEngineDownloadRequest* request) {
+    using R = QWebEngineDownloadRequest;
+    if (request_)
+        disconnect(request_, nullptr, this, nullptr);
+    request_ = request;
+    connect(request, &R::receivedBytesChanged, this, &DownloadItem::progressed);
+    connect(request, &R::totalBytesChanged, this, &DownloadItem::progressed);
+    connect(request, &R::stateChanged, this, &DownloadItem::stateChanged);
+    connect(request, &R::isPausedChanged, this, &DownloadItem::stateChanged);
+    connect(request, &QObject::destroyed, this, [this, request] {
+        if (request_ == nullptr || request_ == request)
+            Q_EMIT stateChanged();
+    });
+    Q_EMIT stateChanged();
+}
+
+QUrl QtDownloadItem::url() const {
+    return url_;
+}
+
+QString QtDownloadItem::path() const {
+    return path_;
+}
+
+DownloadItem::State QtDownloadItem::state() const {
+    if (!request_)
+        return State::Failed;
+    switch (request_->state()) {
+    case QWebEngineDownloadRequest::DownloadRequested:
+    case QWebEngineDownloadRequest::DownloadInProgress:
+        return request_->isPaused() ? State::Paused : State::Running;
+    case QWebEngineDownloadRequest::DownloadCompleted:
+        return State::Completed;
+    case QWebEngineDownloadRequest::DownloadCancelled:
+        return State::Cancelled;
+    case QWebEngineDownloadRequest::DownloadInterrupted:
+        break;
+    }
+    return State::Failed;
+}
+
+qint64 QtDownloadItem::receivedBytes() const {
+    return request_ ? request_->receivedBytes() : 0;
+}
+
+qint64 QtDownloadItem::totalBytes() const {
+    return request_ ? request_->totalBytes() : -1;
+}
+
+DownloadFailure QtDownloadItem::failure() const {
+    if (!request_)
+        return DownloadFailure::Shutdown;
+    if (request_->state() == QWebEngineDownloadRequest::DownloadCancelled)
+        return DownloadFailure::Cancelled;
+    // Never interruptReasonString(): Qt crashes on the reasons its list leaves out.
+    return failureOf(request_->interruptReason());
+}
+
+void QtDownloadItem::pause() {
+    if (request_)
+        request_->pause();
+}
+
+void QtDownloadItem::resume() {
+    if (request_)
+        request_->resume();
+}
+
+void QtDownloadItem::cancel() {
+    if (request_)
+        request_->cancel();
+}
+
+QtDownloadService::QtDownloadService(QWebEngineProfile* profile, QObject* parent)
+    : DownloadService(parent)
+    , profile_(profile) {
+    profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &QtDownloadService::onRequested);
+    qApp->installEventFilter(this);
+    // The hidden page must go before the profile, which the application object destroys.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { fetcher_.reset(); });
+}
+
+QtDownloadService::~QtDownloadService() = default;
+
+void QtDownloadService::watch(QtWebView* view) {
+    watchPage(view->engineView()->page());
+}
+
+void QtDownloadService::watchPage(QWebEnginePage* page) {
+    const quintptr key = keyOf(page);
+    watched_.insert(key, page);
+    const auto askWhere = [this, key] { saveAsked_.insert(key, now()); };
+    connect(page->action(QWebEnginePage::DownloadLinkToDisk), &QAction::triggered, this, askWhere);
+    connect(page->action(QWebEnginePage::DownloadImageToDisk), &QAction::triggered, this, askWhere);
+    connect(page, &QWebEnginePage::urlChanged, this, [this, key] { Q_EMIT pageNavigated(key); });
+    // An address the user typed (or the browser window loads for them), and a step back or
+    // forward: a download of that very address is the user's own.
+    connect(page, &QWebEnginePage::navigationRequested, this,
+            [this, key](QWebEngineNavigationRequest& request) {
+                if (!request.isMainFrame())
+                    return;
+                const auto type = request.navigationType();
+                if (type == QWebEngineNavigationRequest::TypedNavigation ||
+                    type == QWebEngineNavigationRequest::BackForwardNavigation)
+                    typed_.insert(key, request.url());
+                else
+                    followed_.insert(key, request.url());
+            });
+    connect(page, &QObject::destroyed, this, [this, key] {
+        watched_.remove(key);
+        gestures_.remove(key);
+        saveAsked_.remove(key);
+        typed_.remove(key);
+        followed_.remove(key);
+    });
+}
+
+bool QtDownloadService::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress)
+        return false;
+    for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget())
+        if (auto* view = qobject_cast<QWebEngineView*>(widget)) {
+            if (view->page())
+                gestures_.insert(keyOf(view->page()), now());
+            break;
+        }
+    return false;
+}
+
+void QtDownloadService::fetch(const QUrl& url, const QString& path,
+                              std::function<void(DownloadItem*)> done) {
+    if (!profile_) {
+        done(nullptr);
+        return;
+    }
+    if (!fetcher_)
+        fetcher_ = std::make_unique<QWebEnginePage>(profile_.data());
+    fetches_.append({url, path, std::move(done)});
+    fetcher_->download(url, QFileInfo(path).fileName());
+}
+
+QtDownloadItem* QtDownloadService::accept(QWebEngineDownloadRequest* request, const QString& path) {
+    const QFileInfo target(path);
+    request->setDownloadDirectory(target.absolutePath());
+    request->setDownloadFileName(target.fileName());
+    request->accept();
+    auto* item = new QtDownloadItem(request, this);
+    items_.insert(request->id(), item);
+    return item;
+}
+
+QtDownloadService::Origin QtDownloadService::originOf(const QUrl& url) {
+    // QWebEngineDownloadRequest::page() cannot be asked: Qt 6.4 crashes on a download that it
+    // knows no page for. The page is found from what each page did last instead. A gesture and
+    // a menu's question count for one download each.
+    const qint64 time = now();
+    const auto recent = [time](qint64 at) { return time - at <= GestureLifetimeMs; };
+    for (auto it = saveAsked_.begin(); it != saveAsked_.end(); ++it)
+        if (recent(it.value())) {
+            const quintptr key = it.key();
+            saveAsked_.erase(it);
+            gestures_.remove(key);
+            return {key, true, true};
+        }
+    for (auto it = typed_.begin(); it != typed_.end(); ++it)
+        if (it.value() == url) {
+            const quintptr key = it.key();
+            typed_.erase(it);
+            gestures_.remove(key);
+            return {key, true, false};
+        }
+    // A link to the file, followed by the page.
+    for (auto it = followed_.begin(); it != followed_.end(); ++it)
+        if (it.value() == url) {
+            const quintptr key = it.key();
+            followed_.erase(it);
+            return {key, recent(gestures_.take(key)), false};
+        }
+    // A click or a key a moment ago.
+    quintptr latest = 0;
+    qint64 latestAt = 0;
+    for (auto it = gestures_.cbegin(); it != gestures_.cend(); ++it)
+        if (recent(it.value()) && it.value() > latestAt) {
+            latest = it.key();
+            latestAt = it.value();
+        }
+    if (latest != 0) {
+        gestures_.remove(latest);
+        return {latest, true, false};
+    }
+    // A script's download: the page of the active window, or the only page.
+    for (auto it = watched_.cbegin(); it != watched_.cend(); ++it) {
+        QWebEngineView* view = it.value() ? QWebEngineView::forPage(it.value()) : nullptr;
+        if (view && view->window() == QApplication::activeWindow())
+            return {it.key(), false, false};
+    }
+    if (watched_.size() == 1)
+        return {watched_.cbegin().key(), false, false};
+    return {};
+}
+
+void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
+    // The page saves of the web view are its own.
+    if (request->isSavePageDownload() ||
+        request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    if (QtDownloadItem* item = items_.value(request->id())) {
+        const QFileInfo target(item->path());
+        request->setDownloadDirectory(target.absolutePath());
+        request->setDownloadFileName(target.fileName());
+        request->accept();
+        item->follow(request);
+        return;
+    }
+    for (qsizetype i = 0; i < fetches_.size(); ++i) {
+        if (fetches_[i].url != request->url())
+            continue;
+        Fetch fetch = fetches_.takeAt(i);
+        fetch.done(accept(request, fetch.path));
+        return;
+    }
+    DownloadOffer offer;
+    offer.url = request->url();
+    offer.suggestedName = request->suggestedFileName();
+    offer.mimeType = request->mimeType();
+    const Origin origin = originOf(request->url());
+    if (QWebEnginePage* page = watched_.value(origin.page)) {
+        offer.page = origin.page;
+        offer.pageUrl = page->url();
+        if (QWebEngineView* view = QWebEngineView::forPage(page))
+            offer.window = view->window();
+        offer.userGesture = origin.userGesture;
+        offer.chooseLocation = origin.chooseLocation;
+    }
+    Q_EMIT offered(&offer);
+    if (offer.path.isEmpty()) {
+        request->cancel();
+        return;
+    }
+    Q_EMIT started(accept(request, offer.path));
+}
+
+} // namespace velmora
