@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/FirstFrame.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/SingleInstance.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -87,6 +89,11 @@ int main(int argc, char** argv) {
                          for (const QString& address : later.addresses)
                              velmora::Form1::openSecondaryWindowAt(address);
                      });
+    // Chromium's libraries load once the chooser is on screen, while the user reads it.
+    velmora::program::afterFirstFrame(chooser, [] {
+        if (!velmora::startWebEngine())
+            velmora::program::end(EXIT_FAILURE);
+    });
     velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
     const int status = QApplication::exec();
     windows.destroyAll();

@@ -5,6 +5,7 @@
 #include "platform/FtpSession.h"
 #include "platform/IcmpEcho.h"
 #include "platform/Launcher.h"
+#include "platform/WebEngine.h"
 #include "platform/WebView.h"
 
 #include <QDate>
@@ -20,6 +21,8 @@ namespace velmora {
 struct Services {
     std::shared_ptr<Dialogs> dialogs;
     WebViewFactory webViews;
+    // The web engine behind webViews in the program, once its module is loaded.
+    std::shared_ptr<WebEngine> webEngine;
     std::shared_ptr<SettingsStore> settings;
     // The folder of the program's data files (journal, favorites, error log, fdb.txt).
     QString appFolder;
@@ -40,9 +43,13 @@ struct Services {
 // The services of the running program.
 Services& services();
 
-// Installs the real services: Qt dialogs, the Qt WebEngine view, the user's settings store
-// and the application folder.
+// Installs the real services: Qt dialogs, the web views of the web engine module, the user's
+// settings store and the application folder.
 void installRealServices();
+
+// Loads the web engine module, once, and warms the engine up. When the module cannot be loaded
+// the user is told which file is missing (a box and stderr) and false is returned.
+bool startWebEngine();
 
 // The data files the user owns, by the names the program gives them.
 inline const QStringList UserFileNames = {QStringLiteral("RaVod.vtl"),

@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/WindowRegistry.h"
 #include "history/HistoryWindows.h"
-#include "platform/QtWebView.h"
 #include "shell/FirstStart.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
@@ -10,6 +9,7 @@
 #include "support/Wait.h"
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
+#include "webengine/QtWebView.h"
 
 #include <QComboBox>
 #include <QLabel>
