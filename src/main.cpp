@@ -89,12 +89,13 @@ int main(int argc, char** argv) {
                          for (const QString& address : later.addresses)
                              velmora::Form1::openSecondaryWindowAt(address);
                      });
-    // Chromium's libraries load once the chooser is on screen, while the user reads it.
+    velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
+    // Chromium's libraries load once the chooser is on screen, while the user reads it (after
+    // the start-up probe's mark of that frame).
     velmora::program::afterFirstFrame(chooser, [] {
         if (!velmora::startWebEngine())
             velmora::program::end(EXIT_FAILURE);
     });
-    velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
     const int status = QApplication::exec();
     windows.destroyAll();
     return status;

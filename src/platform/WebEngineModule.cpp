@@ -28,9 +28,10 @@ WebEngineLoad loadWebEngineModule(const QStringList& folders, const WebEngineSet
         return {nullptr, QStringLiteral("Не найден модуль веб-страниц %1 (искали: %2).")
                              .arg(WebEngineModuleFile, places.join(QStringLiteral(", ")))};
     }
-    // Chromium cannot be unloaded: the library stays for the life of the process.
+    // Chromium cannot be unloaded: the library stays for the life of the process. Every
+    // symbol is resolved now, so that a module of another build fails here, not in use.
     QLibrary library(path);
-    library.setLoadHints(QLibrary::PreventUnloadHint);
+    library.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);
     if (!library.load())
         return {nullptr, QStringLiteral("Не удалось загрузить модуль веб-страниц %1: %2")
                              .arg(QDir::toNativeSeparators(path), library.errorString())};
