@@ -169,7 +169,10 @@ def run_until_seen(command, colours, env=None, timeout=60, settle=0.5, screen=No
         for colour in colours:
             at = screen.wait_for(colour, start / 1000 + timeout)
             if at is None:
-                raise RuntimeError("%s: %s never seen within %d s" % (command[0], colour, timeout))
+                shot = "/tmp/unseen-%s-%d.png" % (colour, time.time())
+                subprocess.run(["import", "-window", "root", shot], check=False)
+                raise RuntimeError("%s: %s never seen within %d s; the screen: %s" % (
+                    command[0], colour, timeout, shot))
             seen.append(at)
         time.sleep(settle)
         memory = tree_memory_mib(child.pid)

@@ -20,6 +20,7 @@ import http.server
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import threading
@@ -66,8 +67,10 @@ def velmora_env(page):
     os.makedirs(folder)
     for name in ("velmora", "libvelmora_webengine.so"):
         os.link(os.path.join(work, name), os.path.join(folder, name))
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700)
     return os.path.join(folder, "velmora"), dict(
-        env, XDG_CONFIG_HOME=os.path.join(home, "config"),
+        env, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, "config"),
         XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
 
 
@@ -79,7 +82,6 @@ def chooser_time(program):
     else:
         command, run_env = program, env
     start = time.time() * 1000
-    import subprocess
     out = subprocess.run(command, env=run_env, stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, check=True, timeout=60).stdout.decode()
     return seen.marks(out)["chooser"] - start

@@ -42,9 +42,11 @@ export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_FORCE_SANDBOX=0
 # The command line of one start of a browser on a fresh profile under $1.
 command_of() {
   local browser=$1 home=$2 url=$3
-  mkdir -p "$home/config" "$home/data" "$home/cache" "$home/bin"
+  mkdir -p "$home/config" "$home/data" "$home/cache" "$home/bin" "$home/runtime"
+  chmod 700 "$home/runtime"
+  # A runtime folder of its own: no start finds a socket of an earlier one to hand over to.
   local dirs=(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
-              XDG_CACHE_HOME="$home/cache")
+              XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime")
   case $browser in
     velmora)
       mkdir -p "$home/config/velmora"
