@@ -1,7 +1,8 @@
 // The WebEngine-linked yardstick of the start-up benchmark: a minimal Qt program linked as
-// Velmora is (Qt WebEngine, a shared OpenGL context). "window" draws a bare window; "web URL"
-// loads a page in a bare QWebEngineView and stays. Each prints the wall-clock time of its mark, like
-// Velmora's start-up probe. The bare yardstick without WebEngine is startup_bare.
+// Velmora was before its web engine became a module (Qt WebEngine, a shared OpenGL context).
+// "window" draws the chooser's twin; "web URL" loads a page in a bare QWebEngineView and
+// stays open for the bench that watches the screen. Each prints the wall-clock time of its
+// mark, like Velmora's start-up probe. The bare yardstick without WebEngine is startup_bare.
 #include "StartupMark.h"
 
 #include <QWebEngineView>
