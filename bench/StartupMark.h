@@ -4,6 +4,9 @@
 // mark, and a window that marks its first drawn frame and ends the program.
 #include <QApplication>
 #include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -16,13 +19,45 @@ inline void mark(const char* what) {
     std::fflush(stdout);
 }
 
+// The profile chooser's twin: the same window size, labels in the same font, lines and
+// buttons in the same places, drawn by a bare program.
 class FrameMark final : public QWidget {
+public:
+    FrameMark() {
+        setWindowTitle(QStringLiteral("Velmora Выбор пользователя"));
+        resize(498, 302);
+        QFont nameFont = font();
+        nameFont.setPointSize(24);
+        nameFont.setBold(true);
+        nameFont.setItalic(true);
+        for (int slot = 0; slot < 3; ++slot) {
+            auto* label = new QLabel(QStringLiteral("не задано"), this);
+            label->setGeometry(8, 4 + slot * 52, 482, 44);
+            label->setFont(nameFont);
+            label->setAlignment(Qt::AlignCenter);
+        }
+        for (int line = 0; line < 2; ++line) {
+            auto* separator = new QFrame(this);
+            separator->setGeometry(8, 51 + line * 52, 482, 2);
+            separator->setFrameShape(QFrame::HLine);
+            separator->setFrameShadow(QFrame::Sunken);
+        }
+        int top = 164;
+        for (const QString& caption :
+             {QStringLiteral("Зарегистрироваться"), QStringLiteral("Отмена"),
+              QStringLiteral("Зайти на последнюю страницу")}) {
+            (new QPushButton(caption, this))->setGeometry(0, top, 498, 40);
+            top += 44;
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (done_)
             return;
         done_ = true;
-        // The frame is drawn once this round of painting has been flushed.
+        // The frame is drawn, its children included, once this round of painting has been
+        // flushed.
         QTimer::singleShot(0, qApp, [] {
             mark("chooser");
             QCoreApplication::quit();

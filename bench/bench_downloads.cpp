@@ -8,10 +8,10 @@
 #include "app/WindowRegistry.h"
 #include "downloads/DownloadsWindows.h"
 #include "downloads/frmDownloads.h"
-#include "platform/QtDownloads.h"
-#include "platform/QtWebView.h"
 #include "support/TestEnvironment.h"
 #include "support/Wait.h"
+#include "webengine/QtDownloads.h"
+#include "webengine/QtWebView.h"
 
 #include <QApplication>
 #include <QDir>

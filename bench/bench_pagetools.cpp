@@ -14,9 +14,9 @@
 #include "pagetools/PageContentTools.h"
 #include "pagetools/PageListWindow.h"
 #include "pagetools/PagetoolsWindows.h"
-#include "platform/QtWebView.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "webengine/QtWebView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

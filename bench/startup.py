@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Start-up benchmark: Velmora against minimal Qt programs, side by side in one run.
+"""Start-up benchmark: Velmora against bare Qt programs, side by side in one run, the programs
+taking turns round by round.
 
-Two marks, each from process start: the profile chooser's first frame drawn, against a bare
-Qt Widgets window (no Qt WebEngine linked, no shared OpenGL context) and against the same
-window in a program linked with Qt WebEngine; and the main window's first page loaded from
-127.0.0.1, against a bare QWebEngineView loading the same page. Each program runs once to warm
-the caches before the measured runs. Prints the median times, their ratios and the peak memory
-of each program.
+- chooser drawn: process start to the profile chooser's first frame, against the chooser's
+  twin in a bare Qt Widgets program (same window, labels, fonts and buttons; no Qt WebEngine)
+  and the same twin in a program linked with Qt WebEngine (informative);
+- page drawn: the click on a profile, after the user has read the chooser for a while, to the
+  page's coloured block seen on the screen (rows grabbed every 10 ms), with the About window
+  shown as on a first start; against a bare QWebEngineView's process start to the same block.
+  The light page (bench/pages/light.html) and the 4.8 MB page (heavy.html): its first block,
+  and its last one, drawn once the whole page is parsed;
+- memory: the whole process tree's resident pages, each counted once (/proc/PID/pagemap; needs
+  root), once the light page is drawn.
 
-Usage: bench/startup.py [BUILD_DIR] [RUNS]   (needs a display; re-runs itself under xvfb-run)
+Usage: bench/startup.py [BUILD_DIR] [ROUNDS]   (re-runs itself under xvfb-run without a display)
 """
+import functools
 import http.server
 import os
 import shutil
@@ -20,83 +26,119 @@ import tempfile
 import threading
 import time
 
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+import seen  # noqa: E402
+
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+READING_MS = 1500  # how long the user reads the chooser before the click
 
 if not os.environ.get("DISPLAY"):
-    os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
+    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", sys.executable]
+              + sys.argv)
 
-PAGE = b"<html><head><title>bench</title></head><body>" + "страница ".encode() * 200 + b"</body></html>"
-
-
-class Page(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(PAGE)))
-        self.end_headers()
-        self.wfile.write(PAGE)
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+FIRST, LAST = "d62878", "1ea0c8"
+pages = os.path.join(here, "pages")
+server = http.server.ThreadingHTTPServer(
+    ("127.0.0.1", 0), functools.partial(type("Quiet", (http.server.SimpleHTTPRequestHandler,),
+                                             {"log_message": lambda *a: None}), directory=pages))
 threading.Thread(target=server.serve_forever, daemon=True).start()
-url = "http://127.0.0.1:%d/" % server.server_address[1]
+base = "http://127.0.0.1:%d/" % server.server_address[1]
 
 work = tempfile.mkdtemp(prefix="velmora-bench-")
-shutil.copy(os.path.join(build, "velmora"), work)
+# A copy of the program and its module, so that the build's folder gets none of its files.
+for name in ("velmora", "libvelmora_webengine.so"):
+    shutil.copy(os.path.join(build, name), work)
 velmora = os.path.join(work, "velmora")
 reference = os.path.join(build, "bench", "startup_reference")
 bare = os.path.join(build, "bench", "startup_bare")
-env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
-           XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
-           QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
-os.makedirs(os.path.join(work, "config", "velmora"))
-with open(os.path.join(work, "config", "velmora", "velmora.ini"), "w") as ini:
-    ini.write("[Users]\nuser1start=%s\n[Velmora]\nFirstStart=True\n" % url)
+env = dict(os.environ, QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
 
 
-def run(command, extra_env):
-    """Milliseconds from process start to the mark, and the peak memory in MiB (the largest
-    resident set of the program and of the helper processes it waited for)."""
+def velmora_env(page):
+    """A first start: fresh data folders, the About window due, profile 1 opening page."""
+    home = tempfile.mkdtemp(dir=work)
+    os.makedirs(os.path.join(home, "config", "velmora"))
+    with open(os.path.join(home, "config", "velmora", "velmora.ini"), "w") as ini:
+        ini.write("[Users]\nuser1start=%s\n" % (base + page))
+    # The program's own files go beside a writable copy of it: a fresh copy each time.
+    folder = os.path.join(home, "bin")
+    os.makedirs(folder)
+    for name in ("velmora", "libvelmora_webengine.so"):
+        os.link(os.path.join(work, name), os.path.join(folder, name))
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    return os.path.join(folder, "velmora"), dict(
+        env, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, "config"),
+        XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+
+
+def chooser_time(program):
+    if program == "velmora":
+        command, extra = velmora_env("light.html")
+        run_env = dict(extra, VELMORA_STARTUP_PROBE="chooser")
+        command = [command]
+    else:
+        command, run_env = program, env
     start = time.time() * 1000
-    child = subprocess.Popen(command, env=dict(env, **extra_env), stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL)
-    out = child.stdout.read().decode()
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        raise SystemExit("%s failed with %d" % (command[0], child.returncode))
-    marks = {line.split()[1]: int(line.split()[2]) for line in out.splitlines()
-             if line.startswith("probe ")}
-    return marks, start, usage.ru_maxrss / 1024
+    out = subprocess.run(command, env=run_env, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=True, timeout=60).stdout.decode()
+    return seen.marks(out)["chooser"] - start
 
 
-print("%-50s %11s %11s %6s %13s %13s" % ("mark, against", "Velmora ms", "minimal ms", "ratio",
-                                          "Velmora MiB", "minimal MiB"))
-for label, name, ours, references in [
-    ("chooser drawn", "chooser", ([velmora], {"VELMORA_STARTUP_PROBE": "chooser"}),
-     [("a bare Qt Widgets window", ([bare], {})),
-      ("a window linked with Qt WebEngine", ([reference, "window"], {}))]),
-    ("first page loaded", "page", ([velmora], {"VELMORA_STARTUP_PROBE": "page"}),
-     [("a bare QWebEngineView", ([reference, "web", url], {}))]),
-]:
-    programs = [ours] + [command for _, command in references]
-    for command, extra in programs:
-        run(command, extra)  # warm-up, not measured
-    # The programs take turns, so that all of them see the same machine.
-    times = [[] for _ in programs]
-    peaks = [[] for _ in programs]
-    for _ in range(runs):
-        for side, (command, extra) in enumerate(programs):
-            marks, start, peak = run(command, extra)
-            times[side].append(marks[name] - start)
-            peaks[side].append(peak)
-    a = statistics.median(times[0])
-    for side, (against, _) in enumerate(references, start=1):
-        b = statistics.median(times[side])
-        print("%-50s %11.0f %11.0f %6.2f %13.0f %13.0f" % (
-            label + ", " + against, a, b, a / b, max(peaks[0]), max(peaks[side])))
+def page_times(program, page, colours, screen):
+    """Ms from the click (Velmora) or the start (the bare view) to each colour seen, and the
+    tree's memory."""
+    if program == "velmora":
+        command, run_env = velmora_env(page)
+        run_env = dict(run_env, VELMORA_STARTUP_PROBE="page", VELMORA_STARTUP_PROBE_STAY="1",
+                       VELMORA_STARTUP_PROBE_READING_MS=str(READING_MS))
+        started, at, mib, out = seen.run_until_seen([command], colours, run_env, screen=screen)
+        started = seen.marks(out)["click"]
+    else:
+        started, at, mib, out = seen.run_until_seen([reference, "web", base + page], colours, env,
+                                                    screen=screen)
+    return [t - started for t in at], mib
+
+
+def alternate(measure, sides):
+    """Each side measured once to warm the caches, then rounds of all sides in turn."""
+    for side in sides:
+        measure(side)
+    results = [[] for _ in sides]
+    for _ in range(rounds):
+        for i, side in enumerate(sides):
+            results[i].append(measure(side))
+    return results
+
+
+def row(label, ours, theirs, unit="ms"):
+    a, b = statistics.median(ours), statistics.median(theirs)
+    print("%-58s %9.0f %9.0f %6.2f   %s %.0f-%.0f / %.0f-%.0f" % (
+        label, a, b, a / b, unit, min(ours), max(ours), min(theirs), max(theirs)))
+
+
+with open("/proc/loadavg") as load:
+    print("load average at the start: %s" % " ".join(load.read().split()[:3]))
+print("%-58s %9s %9s %6s   %s" % ("mark (Velmora against)", "Velmora", "other", "ratio",
+                                   "min-max Velmora / other"))
+chooser = alternate(chooser_time, ["velmora", [bare], [reference, "window"]])
+row("chooser drawn, bare Qt Widgets twin", chooser[0], chooser[1])
+row("chooser drawn, twin linked with Qt WebEngine", chooser[0], chooser[2])
+
+screen = seen.Screen()
+for page, colours, names in [("light.html", [FIRST], ["light page drawn"]),
+                             ("heavy.html", [FIRST, LAST],
+                              ["4.8 MB page, first block drawn", "4.8 MB page, last block drawn"])]:
+    results = alternate(lambda side: page_times(side, page, colours, screen),
+                        ["velmora", "reference"])
+    for i, name in enumerate(names):
+        row(name + " (click / bare view start)", [r[0][i] for r in results[0]],
+            [r[0][i] for r in results[1]])
+    if page == "light.html":
+        row("tree memory, light page, against a bare view", [r[1] for r in results[0]],
+            [r[1] for r in results[1]], "MiB")
+with open("/proc/loadavg") as load:
+    print("load average at the end: %s" % " ".join(load.read().split()[:3]))
 shutil.rmtree(work, ignore_errors=True)

@@ -1,7 +1,8 @@
 // The WebEngine-linked yardstick of the start-up benchmark: a minimal Qt program linked as
-// Velmora is (Qt WebEngine, a shared OpenGL context). "window" draws a bare window; "web URL"
-// loads a page in a bare QWebEngineView. Each prints the wall-clock time of its mark, like
-// Velmora's start-up probe. The bare yardstick without WebEngine is startup_bare.
+// Velmora was before its web engine became a module (Qt WebEngine, a shared OpenGL context).
+// "window" draws the chooser's twin; "web URL" loads a page in a bare QWebEngineView and
+// stays open for the bench that watches the screen. Each prints the wall-clock time of its
+// mark, like Velmora's start-up probe. The bare yardstick without WebEngine is startup_bare.
 #include "StartupMark.h"
 
 #include <QWebEngineView>
@@ -19,16 +20,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (std::strcmp(argv[1], "window") == 0) {
         velmora::bench::FrameMark window;
-        window.resize(498, 302);
         window.show();
         return QApplication::exec();
     }
     QWebEngineView view;
     view.resize(738, 513);
-    QObject::connect(&view, &QWebEngineView::loadFinished, &app, [] {
-        velmora::bench::mark("page");
-        QCoreApplication::quit();
-    });
+    // The bench sees the page drawn on the screen, and ends the program.
+    QObject::connect(&view, &QWebEngineView::loadFinished, &app,
+                     [] { velmora::bench::mark("page"); });
     view.load(QUrl(QString::fromLocal8Bit(argv[2])));
     view.show();
     return QApplication::exec();

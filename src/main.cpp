@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/FirstFrame.h"
 #include "app/Program.h"
 #include "app/Services.h"
 #include "app/SingleInstance.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -138,6 +140,12 @@ int main(int argc, char** argv) {
                              velmora::Form1::openSecondaryWindowAt(address);
                      });
     velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
+    // Chromium's libraries load once the chooser is on screen, while the user reads it (after
+    // the start-up probe's mark of that frame).
+    velmora::program::afterFirstFrame(chooser, [] {
+        if (!velmora::startWebEngine())
+            velmora::program::end(EXIT_FAILURE);
+    });
     const int status = QApplication::exec();
     windows.destroyAll();
     return status;

@@ -75,7 +75,7 @@ Window* start(const std::function<Window*()>& showFirstWindow) {
     return showFirstWindow();
 }
 
-void end() {
+void end(int status) {
     // The window that asked for the end may be inside its own close handling, so windows are
     // only hidden here; main() destroys them once the event loop has returned.
     const QList<Window*> windows = registry().windows();
@@ -83,7 +83,7 @@ void end() {
         window->saveBeforeEnd();
     for (Window* window : windows)
         window->hide();
-    QCoreApplication::quit();
+    QCoreApplication::exit(status);
 }
 
 } // namespace velmora::program

@@ -30,7 +30,7 @@ void prepareApplication(QApplication& app);
 velmora::Window* start(const std::function<velmora::Window*()>& showFirstWindow);
 
 // The one end of the program, used by every path that ends it: every loaded window writes
-// what it keeps in files, then all windows go and the event loop ends.
-void end();
+// what it keeps in files, then all windows go and the event loop ends with the status.
+void end(int status = 0);
 
 } // namespace velmora::program

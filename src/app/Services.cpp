@@ -6,8 +6,7 @@
 #include "platform/LinuxIcmp.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/QtDialogs.h"
-#include "platform/QtDownloads.h"
-#include "platform/QtWebView.h"
+#include "platform/WebEngineModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +14,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace velmora {
 
@@ -119,19 +120,45 @@ QString locateAppFolder() {
 void installRealServices() {
     Services& s = services();
     s.dialogs = std::make_shared<QtDialogs>();
-    auto downloads = std::make_shared<QtDownloadService>(persistentWebProfile());
-    s.downloads = downloads;
-    s.webViews = [dialogs = s.dialogs, downloads](QWidget* parent) -> WebView* {
-        auto* view = new QtWebView(parent, dialogs, persistentWebProfile(),
-                                   QtWebView::completeAddress(config::HomePageAddress));
-        downloads->watch(view);
-        return view;
+    s.webViews = [](QWidget* parent) -> WebView* {
+        // Loaded once the first window is drawn; a view asked for sooner loads it now. A
+        // browser window cannot be without its view: the user has been told why.
+        if (!startWebEngine())
+            std::_Exit(EXIT_FAILURE);
+        return services().webEngine->createView(parent);
     };
     s.settings = std::make_shared<SettingsStore>();
     s.appFolder = locateAppFolder();
     s.icmp = std::make_shared<LinuxIcmpService>();
     s.launcher = std::make_shared<ProcessLauncher>();
     s.ftp = std::make_shared<CurlFtpService>();
+}
+
+bool startWebEngine() {
+    Services& s = services();
+    if (s.webEngine)
+        return true;
+    static bool failed = false;
+    if (failed)
+        return false;
+    WebEngineLoad load =
+        loadWebEngineModule(webEngineModuleFolders(QCoreApplication::applicationDirPath()),
+                            {s.dialogs, config::HomePageAddress});
+    if (!load.engine) {
+        failed = true;
+        const QString text = load.error + QStringLiteral("\nБез него программа не может показывать "
+                                                         "страницы; установите Velmora заново.");
+        std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(load.error));
+        s.dialogs->message(nullptr, text, config::MessageTitle, DialogButtons::Ok,
+                           DialogIcon::Critical);
+        return false;
+    }
+    s.webEngine = std::move(load.engine);
+    s.downloads = s.webEngine->downloads();
+    for (const auto& started : std::exchange(s.webEngineStarted, {}))
+        started();
+    s.webEngine->warmUp();
+    return true;
 }
 
 } // namespace velmora

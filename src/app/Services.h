@@ -7,6 +7,7 @@
 #include "platform/FtpSession.h"
 #include "platform/IcmpEcho.h"
 #include "platform/Launcher.h"
+#include "platform/WebEngine.h"
 #include "platform/WebView.h"
 
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -24,6 +26,8 @@ namespace velmora {
 struct Services {
     std::shared_ptr<Dialogs> dialogs;
     WebViewFactory webViews;
+    // The web engine behind webViews in the program, once its module is loaded.
+    std::shared_ptr<WebEngine> webEngine;
     std::shared_ptr<SettingsStore> settings;
     // The folder of the program's data files (journal, favorites, error log, fdb.txt).
     QString appFolder;
@@ -42,8 +46,10 @@ struct Services {
         quint16 port = config::WhoisPort;
         QHash<QString, QHostAddress> hosts;
     } whois;
-    // The web engine's downloads; none where no web engine runs.
+    // The web engine's downloads; none until the web engine runs.
     std::shared_ptr<DownloadService> downloads;
+    // Run once when the web engine module is loaded, for the folders that use its services.
+    std::vector<std::function<void()>> webEngineStarted;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;
@@ -52,9 +58,13 @@ struct Services {
 // The services of the running program.
 Services& services();
 
-// Installs the real services: Qt dialogs, the Qt WebEngine view, the user's settings store
-// and the application folder.
+// Installs the real services: Qt dialogs, the web views of the web engine module, the user's
+// settings store and the application folder.
 void installRealServices();
+
+// Loads the web engine module, once, and warms the engine up. When the module cannot be loaded
+// the user is told which file is missing (a box and stderr) and false is returned.
+bool startWebEngine();
 
 // The data files the user owns, by the names the program gives them.
 inline const QStringList UserFileNames = {QStringLiteral("RaVod.vtl"),

@@ -8,12 +8,17 @@ namespace velmora {
 
 void registerDownloadsWindows(WindowRegistry& windows) {
     windows.registerWindow<frmDownloads>();
-    DownloadService* service = services().downloads.get();
-    if (service == nullptr)
-        return;
-    QObject::connect(service, &DownloadService::offered, service, [&windows](DownloadOffer* offer) {
-        windows.get<frmDownloads>()->answerOffer(offer);
-    });
+    // The downloads window answers every file a page offers, once the web engine runs.
+    const auto answerOffers = [&windows] {
+        DownloadService* service = services().downloads.get();
+        QObject::connect(
+            service, &DownloadService::offered, service,
+            [&windows](DownloadOffer* offer) { windows.get<frmDownloads>()->answerOffer(offer); });
+    };
+    if (services().downloads)
+        answerOffers();
+    else
+        services().webEngineStarted.push_back(answerOffers);
 }
 
 } // namespace velmora

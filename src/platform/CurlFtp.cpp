@@ -499,12 +499,12 @@ private:
 
 } // namespace
 
-CurlFtpService::CurlFtpService() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl is loaded and set up on the first connection, not at the program's start.
+CurlFtpService::CurlFtpService() = default;
 
 std::unique_ptr<FtpInternet> CurlFtpService::open(const QString& proxy, quint32* error) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     ProxySetting setting;
     const QString text = proxy.trimmed();
     if (!text.isEmpty()) {

@@ -3,13 +3,13 @@
 #include "app/WindowRegistry.h"
 #include "downloads/DownloadsWindows.h"
 #include "downloads/frmDownloads.h"
-#include "platform/QtDownloads.h"
-#include "platform/QtWebView.h"
 #include "support/ScratchMount.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Wait.h"
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
+#include "webengine/QtDownloads.h"
+#include "webengine/QtWebView.h"
 
 #include <QBuffer>
 #include <QCheckBox>

@@ -16,6 +16,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected=(
   bin/velmora
+  lib/velmora/modules/libvelmora_webengine.so
   share/applications/velmora.desktop
   share/metainfo/velmora.metainfo.xml
   share/icons/hicolor/scalable/apps/velmora.svg
@@ -54,6 +55,11 @@ for option in $("$prefix/bin/velmora" --help | grep -oE -- '--?[a-z][a-z-]*' | s
   grep -q -- "$option" <<<"$manual" || fail "the manual page lacks $option"
 done
 
+# Qt WebEngine is the module's, never the program's own.
+! ldd "$prefix/bin/velmora" | grep -i webengine || fail "the program itself links Qt WebEngine"
+ldd "$prefix/lib/velmora/modules/libvelmora_webengine.so" | grep -q libQt6WebEngineCore ||
+  fail "the module does not link Qt WebEngine"
+
 # Started from a read-only prefix, the program keeps its files in the user's data folder.
 chmod -R a-w "$prefix"
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
@@ -64,6 +70,24 @@ VELMORA_STARTUP_PROBE=page timeout 120 "$prefix/bin/velmora" >"$work/probe.txt" 
 grep -q '^probe page' "$work/probe.txt" || fail "no page was loaded: $(cat "$work/stderr.txt")"
 [ -f "$XDG_DATA_HOME/velmora/RaVod.vtl" ] || fail "the journal is not in the data folder"
 [ -z "$(ls "$prefix/bin" | grep -v '^velmora$')" ] || fail "files were written beside the program"
+
+# Without its module the program names the missing file and waits for the user to read it.
+mkdir -p "$work/lonely/bin"
+cp "$prefix/bin/velmora" "$work/lonely/bin/"
+set +e
+timeout 30 "$work/lonely/bin/velmora" >/dev/null 2>"$work/lonely.txt" &
+lonely=$!
+for _ in $(seq 300); do
+  grep -q 'libvelmora_webengine\.so' "$work/lonely.txt" && break
+  sleep 0.1
+done
+kill -TERM $lonely 2>/dev/null
+wait $lonely
+status=$?
+set -e
+grep -q "$work/lonely/lib/velmora/modules/libvelmora_webengine.so" "$work/lonely.txt" ||
+  fail "a missing module is not named: $(cat "$work/lonely.txt")"
+[ $status -eq 143 ] || [ $status -eq 124 ] || fail "without its module the program ended with $status"
 
 # The Debian package: its file list.
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null)

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
-#include "platform/QtWebView.h"
+#include "webengine/QtWebView.h"
 
 #include <QSignalSpy>
 #include <QWebEnginePage>

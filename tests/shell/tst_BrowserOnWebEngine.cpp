@@ -2,7 +2,6 @@
 #include "app/Program.h"
 #include "app/WindowRegistry.h"
 #include "history/HistoryWindows.h"
-#include "platform/QtWebView.h"
 #include "search/SearchEngines.h"
 #include "shell/FirstStart.h"
 #include "shell/Form1.h"
@@ -12,6 +11,7 @@
 #include "support/Wait.h"
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
+#include "webengine/QtWebView.h"
 
 #include <QComboBox>
 #include <QLabel>

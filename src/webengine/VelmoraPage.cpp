@@ -1,4 +1,4 @@
-#include "platform/VelmoraPage.h"
+#include "webengine/VelmoraPage.h"
 
 #include <QWebEngineNewWindowRequest>
 #include <QWidget>

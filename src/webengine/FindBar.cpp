@@ -1,4 +1,4 @@
-#include "platform/FindBar.h"
+#include "webengine/FindBar.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "platform/QtNotifications.h"
+#include "webengine/QtNotifications.h"
 
 #include "app/Config.h"
 

@@ -1,4 +1,4 @@
-#include "platform/OfflineInterceptor.h"
+#include "webengine/OfflineInterceptor.h"
 
 namespace velmora {
 

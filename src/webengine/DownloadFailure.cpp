@@ -1,4 +1,4 @@
-#include "platform/DownloadFailure.h"
+#include "webengine/DownloadFailure.h"
 
 #include <QWebEngineDownloadRequest>
 

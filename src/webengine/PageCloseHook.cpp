@@ -1,4 +1,4 @@
-#include "platform/PageCloseHook.h"
+#include "webengine/PageCloseHook.h"
 
 #include <QFile>
 #include <QWebChannel>

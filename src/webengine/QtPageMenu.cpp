@@ -1,4 +1,4 @@
-#include "platform/QtPageMenu.h"
+#include "webengine/QtPageMenu.h"
 
 #include "platform/PageMenu.h"
 

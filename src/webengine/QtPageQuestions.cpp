@@ -1,4 +1,4 @@
-#include "platform/QtPageQuestions.h"
+#include "webengine/QtPageQuestions.h"
 
 #include "app/Config.h"
 #include "platform/PageQuestions.h"

@@ -1,10 +1,10 @@
-#include "platform/QtNotifications.h"
-#include "platform/QtWebView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/Wait.h"
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
+#include "webengine/QtNotifications.h"
+#include "webengine/QtWebView.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,9 +1,9 @@
-#include "platform/QtWebView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/Wait.h"
 #include "support/Warnings.h"
 #include "support/WebEngineTestMain.h"
+#include "webengine/QtWebView.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

@@ -1,15 +1,15 @@
-#include "platform/QtWebView.h"
+#include "webengine/QtWebView.h"
 
 #include "app/Config.h"
-#include "platform/DownloadFailure.h"
-#include "platform/FindBar.h"
-#include "platform/OfflineInterceptor.h"
-#include "platform/PageCloseHook.h"
 #include "platform/PageQuestions.h"
-#include "platform/QtNotifications.h"
-#include "platform/QtPageMenu.h"
-#include "platform/QtPageQuestions.h"
-#include "platform/VelmoraPage.h"
+#include "webengine/DownloadFailure.h"
+#include "webengine/FindBar.h"
+#include "webengine/OfflineInterceptor.h"
+#include "webengine/PageCloseHook.h"
+#include "webengine/QtNotifications.h"
+#include "webengine/QtPageMenu.h"
+#include "webengine/QtPageQuestions.h"
+#include "webengine/VelmoraPage.h"
 
 #include <QAction>
 #include <QApplication>

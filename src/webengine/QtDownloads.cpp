@@ -1,6 +1,6 @@
-#include "platform/QtDownloads.h"
+#include "webengine/QtDownloads.h"
 
-#include "platform/QtWebView.h"
+#include "webengine/QtWebView.h"
 
 #include <QAction>
 #include <QApplication>

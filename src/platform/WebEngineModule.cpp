@@ -1,0 +1,46 @@
+#include "platform/WebEngineModule.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace velmora {
+
+QStringList webEngineModuleFolders(const QString& programFolder) {
+    const QDir program(programFolder);
+    return {QDir::cleanPath(program.path()),
+            QDir::cleanPath(program.filePath(QStringLiteral("../lib/velmora/modules")))};
+}
+
+WebEngineLoad loadWebEngineModule(const QStringList& folders, const WebEngineSetup& setup) {
+    QString path;
+    for (const QString& folder : folders) {
+        const QString candidate = QDir(folder).filePath(WebEngineModuleFile);
+        if (QFileInfo(candidate).isFile()) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.isEmpty()) {
+        QStringList places;
+        for (const QString& folder : folders)
+            places.append(QDir::toNativeSeparators(QDir(folder).filePath(WebEngineModuleFile)));
+        return {nullptr, QStringLiteral("Не найден модуль веб-страниц %1 (искали: %2).")
+                             .arg(WebEngineModuleFile, places.join(QStringLiteral(", ")))};
+    }
+    // Chromium cannot be unloaded: the library stays for the life of the process. Every
+    // symbol is resolved now, so that a module of another build fails here, not in use.
+    QLibrary library(path);
+    library.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);
+    if (!library.load())
+        return {nullptr, QStringLiteral("Не удалось загрузить модуль веб-страниц %1: %2")
+                             .arg(QDir::toNativeSeparators(path), library.errorString())};
+    const auto entry = reinterpret_cast<WebEngineEntry>(library.resolve(WebEngineEntryName));
+    if (entry == nullptr)
+        return {nullptr,
+                QStringLiteral("Модуль веб-страниц %1 не от этой версии программы: в нём нет %2.")
+                    .arg(QDir::toNativeSeparators(path), QString::fromLatin1(WebEngineEntryName))};
+    return {std::unique_ptr<WebEngine>(entry(setup)), {}};
+}
+
+} // namespace velmora
