@@ -74,7 +74,8 @@ private Q_SLOTS:
         const QList<FtpEntry> list =
             ftp::parseList("total 8\r\n-rw-r--r-- 1 0 0 1 Dec 22 15:49 z\r\n"
                            "drwxr-xr-x 2 0 0 4096 Dec 22 15:49 y\r\n");
-        QCOMPARE(list, (QList<FtpEntry>{{QStringLiteral("z"), 128}, {QStringLiteral("y"), 16}}));
+        QCOMPARE(list,
+                 (QList<FtpEntry>{{QStringLiteral("z"), 128, 1}, {QStringLiteral("y"), 16, 4096}}));
     }
 
     void replies() {

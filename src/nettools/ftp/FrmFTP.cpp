@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +30,10 @@ namespace {
 using twips::control;
 
 constexpr int PictureRole = Qt::UserRole;
+// The size of a file as the listing gave it; not set when it gave none.
+constexpr int SizeRole = Qt::UserRole + 1;
+// The tree takes a long listing in slices of this long, so that the window keeps answering.
+constexpr qint64 SliceMs = 15;
 // How often a running transfer reports its progress to the window.
 constexpr qint64 ProgressIntervalMs = 100;
 
@@ -117,7 +122,6 @@ FrmFTP::FrmFTP()
     TransferProgress->setValue(0);
     TransferProgress->setTextVisible(false);
     TransferProgress->setEnabled(false);
-    cmdStop->setEnabled(false);
 
     connect(cmdInternetOpen, &QPushButton::clicked, this, &FrmFTP::cmdInternetOpen_Click);
     connect(cmdClosehOpen, &QPushButton::clicked, this, &FrmFTP::cmdClosehOpen_Click);
@@ -128,6 +132,9 @@ FrmFTP::FrmFTP()
     connect(optBin, &QRadioButton::clicked, this, &FrmFTP::optBin_Click);
     connect(optAscii, &QRadioButton::clicked, this, &FrmFTP::optAscii_Click);
     connect(cmdStop, &QPushButton::clicked, this, [this] {
+        if (!worker_.busy())
+            return;
+        stopped_ = true;
         if (InternetHandle)
             InternetHandle->stop();
     });
@@ -186,6 +193,7 @@ void FrmFTP::loadPictures() {
         if (picture.isNull())
             picture.load(QStringLiteral(":/ftp/") + key + QStringLiteral(".bmp"));
         ImageList1.insert(key, picture);
+        icons_.insert(key, QIcon(picture));
     }
 }
 
@@ -211,6 +219,8 @@ void FrmFTP::applyEnabled() {
     optAscii->setEnabled(enabled && idle);
     cmdGet->setEnabled(enabled && IsConnected && idle);
     cmdPut->setEnabled(enabled && IsConnected && idle);
+    // Every command that waits for the network can be stopped.
+    cmdStop->setEnabled(!idle);
 }
 
 void FrmFTP::message(const QString& text) {
@@ -221,6 +231,7 @@ void FrmFTP::message(const QString& text) {
 void FrmFTP::run(ftp::Task (FrmFTP::*command)()) {
     if (worker_.busy())
         return;
+    stopped_ = false;
     worker_.start((this->*command)());
 }
 
@@ -271,11 +282,14 @@ ftp::Task FrmFTP::cmdConnect_Click() {
     IsConnected = true;
     SetControlsEnabled(true);
     const QString server = txtServer->text();
-    AddListingNodes(server);
+    ftp::Task root = AddListingNodes(server);
+    co_await root;
     ftp::Task listing = ListRemoteDirectory(QString());
     co_await listing;
-    if (!ListingNames.isEmpty())
-        AddListingNodes(server);
+    if (!ListingNames.isEmpty()) {
+        ftp::Task adding = AddListingNodes(server);
+        co_await adding;
+    }
 }
 
 void FrmFTP::cmdDisconnect_Click() {
@@ -348,16 +362,30 @@ ftp::Task FrmFTP::cmdGet_Click() {
                     .arg(QString(split.name).replace(QChar(u'\0'), u' ')));
         co_return;
     }
+    FtpDownload download;
+    if (const QVariant size = selected->data(0, SizeRole); size.isValid())
+        download.expectedSize = size.toLongLong();
     ftp::Task changing = ChangeRemoteDirectory(split.head);
     co_await changing;
+    if (stopped_)
+        co_return;
     const QString localPath = QDir(File1->path()).filePath(split.name);
     const FtpTransferType type = TransferType;
+    // What an earlier download of the file left may be gone on from (binary only: in ASCII
+    // the bytes on the wire are not those of the file).
+    const qint64 partial = QFileInfo(partialFilePath(localPath)).size();
+    if (type == FtpTransferType::Binary && partial > 0 &&
+        services().dialogs->message(this,
+                                    QStringLiteral("Продолжить загрузку с %1 байт?").arg(partial),
+                                    config::ApplicationTitle, DialogButtons::YesNo,
+                                    DialogIcon::Question) == DialogAnswer::Yes)
+        download.resumeFrom = partial;
     const FtpProgress progress = transferProgress();
     const QString name = split.name;
     beginTransfer(name);
-    const std::function<bool(FtpConnection&)> get = [name, localPath, type,
-                                                     progress](FtpConnection& c) {
-        return c.get(name, localPath, type, progress);
+    const std::function<bool(FtpConnection&)> get = [name, localPath, type, progress,
+                                                     download](FtpConnection& c) {
+        return c.get(name, localPath, type, progress, download);
     };
     auto getting = onConnection(get);
     const CallResult got = co_await getting;
@@ -387,6 +415,8 @@ ftp::Task FrmFTP::cmdPut_Click() {
     const QString localPath = QDir(File1->path()).filePath(name);
     ftp::Task changing = ChangeRemoteDirectory(directory);
     co_await changing;
+    if (stopped_)
+        co_return;
     const FtpTransferType type = TransferType;
     const FtpProgress progress = transferProgress();
     beginTransfer(name);
@@ -414,7 +444,8 @@ ftp::Task FrmFTP::refreshNode(QString key) {
         setPicture(target, ftptree::Open);
     ftp::Task listing = ListRemoteDirectory(key);
     co_await listing;
-    AddListingNodes(key);
+    ftp::Task adding = AddListingNodes(key);
+    co_await adding;
 }
 
 void FrmFTP::ErrorOut(quint32 error, const QString& call) {
@@ -462,31 +493,41 @@ ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
     if (!path.isEmpty()) {
         ftp::Task changing = ChangeRemoteDirectory(path);
         co_await changing;
+        if (stopped_)
+            co_return;
     }
-    auto entries = std::make_shared<QList<FtpEntry>>();
-    const std::function<bool(FtpConnection&)> list = [entries](FtpConnection& c) {
-        return c.list(*entries);
+    auto listing = std::make_shared<FtpListing>();
+    const std::function<bool(FtpConnection&)> list = [listing](FtpConnection& c) {
+        return c.list(*listing);
     };
-    auto listing = onConnection(list);
-    const CallResult listed = co_await listing;
-    if (!listed.ok && entries->isEmpty()) {
-        if (listed.error == ftperror::NoMoreFiles)
+    auto listed = onConnection(list);
+    const CallResult result = co_await listed;
+    const QList<FtpEntry>& entries = listing->entries;
+    if (!result.ok && entries.isEmpty()) {
+        if (result.error == ftperror::NoMoreFiles)
             message(QStringLiteral("This directory is empty!"));
         else
-            ErrorOut(listed.error, QStringLiteral("FtpFindFirstFile"));
+            ErrorOut(result.error, QStringLiteral("FtpFindFirstFile"));
         co_return;
     }
-    ListingNames.reserve(entries->size());
-    ListingAttributes.reserve(entries->size());
-    for (const FtpEntry& entry : *entries) {
+    ListingNames.reserve(entries.size());
+    ListingAttributes.reserve(entries.size());
+    ListingSizes.reserve(entries.size());
+    for (const FtpEntry& entry : entries) {
         ListingAttributes.append(entry.attributes);
         ListingNames.append(entry.name);
+        ListingSizes.append(entry.size);
     }
-    if (!listed.ok && listed.error != ftperror::NoMoreFiles)
-        ErrorOut(listed.error, QStringLiteral("InternetFindNextFile"));
+    const bool cut = listing->cut;
+    listing.reset();
+    if (!result.ok && result.error != ftperror::NoMoreFiles)
+        ErrorOut(result.error, QStringLiteral("InternetFindNextFile"));
+    else if (cut)
+        message(QStringLiteral("The listing is too long: only its first %1 entries are shown!")
+                    .arg(ListingNames.size()));
 }
 
-void FrmFTP::AddListingNodes(const QString& path) {
+ftp::Task FrmFTP::AddListingNodes(QString path) {
     if (path == txtServer->text() && ListingNames.isEmpty()) {
         if (!nodes_.contains(path)) {
             auto* root = new QTreeWidgetItem(QStringList{path});
@@ -494,35 +535,56 @@ void FrmFTP::AddListingNodes(const QString& path) {
             TreeView1->addTopLevelItem(root);
             nodes_.insert(path, root);
         }
-        return;
+        co_return;
     }
     if (ListingAttributes.isEmpty())
-        return;
-    QTreeWidgetItem* parent = node(path);
-    if (parent == nullptr)
-        return;
-    QList<QTreeWidgetItem*> children;
-    children.reserve(ListingNames.size());
-    for (qsizetype i = 0; i < ListingNames.size(); ++i) {
-        const QString key = ftptree::childPath(path, ListingNames[i]);
-        // A server that lists a name twice gets one node for it.
-        if (nodes_.contains(key))
-            continue;
-        auto* child = new QTreeWidgetItem(QStringList{key});
-        setPicture(child, ftptree::pictureOf(ListingAttributes.value(i)));
-        nodes_.insert(key, child);
-        children.append(child);
+        co_return;
+    // The listing is taken in slices, the window's events running between them; a Stop ends
+    // it with the nodes added so far.
+    const QStringList names = ListingNames;
+    const QList<quint32> attributes = ListingAttributes;
+    const QList<qint64> sizes = ListingSizes;
+    QTreeWidgetItem* last = nullptr;
+    QElapsedTimer slice;
+    for (qsizetype i = 0; i < names.size();) {
+        QTreeWidgetItem* parent = node(path);
+        if (parent == nullptr)
+            break;
+        QList<QTreeWidgetItem*> children;
+        slice.start();
+        for (; i < names.size() && (children.size() % 256 != 0 || slice.elapsed() < SliceMs); ++i) {
+            QString key = ftptree::childPath(path, names[i]);
+            // A server that lists a name twice gets one node for it.
+            if (nodes_.contains(key))
+                continue;
+            auto* child = new QTreeWidgetItem(QStringList{key});
+            const QString picture = ftptree::pictureOf(attributes.value(i));
+            setPicture(child, picture);
+            if (picture == ftptree::Leaf && sizes.value(i, -1) >= 0)
+                child->setData(0, SizeRole, sizes[i]);
+            nodes_.insert(std::move(key), child);
+            children.append(child);
+        }
+        if (!children.isEmpty()) {
+            parent->addChildren(children);
+            parent->setExpanded(true);
+            last = children.last();
+        }
+        if (i < names.size()) {
+            auto pause = worker_.pause();
+            co_await pause;
+            if (stopped_)
+                break;
+        }
     }
-    if (children.isEmpty())
-        return;
-    parent->addChildren(children);
-    parent->setExpanded(true);
-    TreeView1->scrollToItem(children.last());
+    if (last != nullptr && node(path) != nullptr)
+        TreeView1->scrollToItem(last);
 }
 
 void FrmFTP::ClearListing() {
     ListingNames.clear();
     ListingAttributes.clear();
+    ListingSizes.clear();
 }
 
 ftp::Task FrmFTP::TreeView1_DblClick() {
@@ -541,7 +603,8 @@ ftp::Task FrmFTP::TreeView1_DblClick() {
         const QString key = selected->text(0);
         ftp::Task listing = ListRemoteDirectory(key);
         co_await listing;
-        AddListingNodes(key);
+        ftp::Task adding = AddListingNodes(key);
+        co_await adding;
     } else if (picture == ftptree::Open) {
         setPicture(selected, ftptree::Closed);
         removeChildren(selected);
@@ -583,7 +646,7 @@ QString FrmFTP::pictureOf(const QTreeWidgetItem* item) const {
 
 void FrmFTP::setPicture(QTreeWidgetItem* item, const QString& key) {
     item->setData(0, PictureRole, key);
-    item->setIcon(0, QIcon(ImageList1.value(key)));
+    item->setIcon(0, icons_.value(key));
 }
 
 void FrmFTP::removeChildren(QTreeWidgetItem* item) {
@@ -622,11 +685,11 @@ void FrmFTP::beginTransfer(const QString& what) {
     TransferProgress->setEnabled(true);
     TransferProgress->setValue(0);
     TransferText->setText(what);
-    cmdStop->setEnabled(true);
+    transferring_ = true;
 }
 
 void FrmFTP::showProgress(qint64 done, qint64 total) {
-    if (!cmdStop->isEnabled())
+    if (!transferring_)
         return;
     if (total > 0) {
         TransferProgress->setRange(0, 1000);
@@ -644,7 +707,7 @@ void FrmFTP::showProgress(qint64 done, qint64 total) {
 }
 
 void FrmFTP::endTransfer() {
-    cmdStop->setEnabled(false);
+    transferring_ = false;
     TransferProgress->setRange(0, 1000);
     TransferProgress->setValue(0);
     TransferProgress->setEnabled(false);
