@@ -2,6 +2,7 @@
 
 #include "platform/FtpProtocol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
 #include <atomic>
@@ -343,9 +344,11 @@ private:
                          static_cast<long>(limits.connectTimeoutMs));
         curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                          static_cast<long>(limits.idleTimeoutSeconds));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(limits.idleTimeoutSeconds));
+        // Bytes that do not move are timed by the progress report: curl's own low-speed check
+        // keeps its clock across the calls of a reused handle and fails a later call at once.
+        stalled_ = false;
+        lastMoved_ = -1;
+        idleClock_.start();
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpConnection::onOpenSocket);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, state_.get());
         curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtpConnection::onCloseSocket);
@@ -382,6 +385,8 @@ private:
     }
 
     quint32 errorOf(CURLcode code) const {
+        if (code == CURLE_ABORTED_BY_CALLBACK && stalled_)
+            return ftperror::Timeout;
         if (code == CURLE_ABORTED_BY_CALLBACK)
             return ftperror::OperationCancelled;
         if (localError_ != 0)
@@ -537,6 +542,14 @@ private:
         auto* c = static_cast<CurlFtpConnection*>(self);
         if (c->state_->stopRequested || c->state_->aborted)
             return 1;
+        const curl_off_t moved = downloaded + uploaded;
+        if (moved != c->lastMoved_) {
+            c->lastMoved_ = moved;
+            c->idleClock_.start();
+        } else if (c->idleClock_.elapsed() >= qint64(c->state_->limits.idleTimeoutSeconds) * 1000) {
+            c->stalled_ = true;
+            return 1;
+        }
         if (c->progress_) {
             if (c->uploading_)
                 c->progress_(uploaded, uploadTotal > 0 ? uploadTotal : c->uploadTotal_);
@@ -567,6 +580,9 @@ private:
     qint64 listingBytes_ = 0;
     bool listingCut_ = false;
     CURLcode transferCode_ = CURLE_OK;
+    QElapsedTimer idleClock_;
+    curl_off_t lastMoved_ = -1;
+    bool stalled_ = false;
     qint64 progressBase_ = 0;
     QFile* target_ = nullptr;
     QFile* source_ = nullptr;

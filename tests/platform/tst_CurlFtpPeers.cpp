@@ -164,6 +164,10 @@ private Q_SLOTS:
         QVERIFY(connection->get(QStringLiteral("half.bin"), target, FtpTransferType::Binary, {}));
         QCOMPARE(QFileInfo(target).size(), 500);
         QVERIFY(!QFile::exists(partialFilePath(target)));
+        // Calls long after the first, on the same connection, are timed afresh.
+        QTest::qWait(TestLimits.idleTimeoutSeconds * 1000 + 200);
+        QVERIFY(connection->list(result));
+        QVERIFY(connection->list(result));
     }
 };
 

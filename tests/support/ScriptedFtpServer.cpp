@@ -123,6 +123,10 @@ void ScriptedFtpServer::openPassive(QTcpSocket* control, bool extended) {
     Session& session = sessions_[control];
     if (session.passive)
         session.passive->deleteLater();
+    // The data connection of the last transfer is done with.
+    if (session.data)
+        session.data->deleteLater();
+    session.data = nullptr;
     auto* passive = new QTcpServer(this);
     passive->listen(QHostAddress::LocalHost);
     session.passive = passive;
