@@ -6,6 +6,7 @@
 #include "nettools/ftp/DirListBox.h"
 #include "nettools/ftp/DriveListBox.h"
 #include "nettools/ftp/FileListBox.h"
+#include "nettools/ftp/FtpNode.h"
 #include "nettools/ftp/FtpTree.h"
 
 #include <QButtonGroup>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -29,11 +31,10 @@ namespace {
 
 using twips::control;
 
-constexpr int PictureRole = Qt::UserRole;
-// The size of a file as the listing gave it; not set when it gave none.
-constexpr int SizeRole = Qt::UserRole + 1;
 // The tree takes a long listing in slices of this long, so that the window keeps answering.
 constexpr qint64 SliceMs = 15;
+// A listing longer than this is dropped once its nodes are made.
+constexpr qsizetype ListingCopyLimit = 10000;
 // How often a running transfer reports its progress to the window.
 constexpr qint64 ProgressIntervalMs = 100;
 
@@ -193,7 +194,7 @@ void FrmFTP::loadPictures() {
         if (picture.isNull())
             picture.load(QStringLiteral(":/ftp/") + key + QStringLiteral(".bmp"));
         ImageList1.insert(key, picture);
-        icons_.insert(key, QIcon(picture));
+        icons_.append(QIcon(picture));
     }
 }
 
@@ -363,8 +364,7 @@ ftp::Task FrmFTP::cmdGet_Click() {
         co_return;
     }
     FtpDownload download;
-    if (const QVariant size = selected->data(0, SizeRole); size.isValid())
-        download.expectedSize = size.toLongLong();
+    download.expectedSize = static_cast<const FtpNode*>(selected)->size();
     ftp::Task changing = ChangeRemoteDirectory(split.head);
     co_await changing;
     if (stopped_)
@@ -502,7 +502,7 @@ ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
     };
     auto listed = onConnection(list);
     const CallResult result = co_await listed;
-    const QList<FtpEntry>& entries = listing->entries;
+    const QList<FtpEntry>& entries = std::as_const(listing->entries);
     if (!result.ok && entries.isEmpty()) {
         if (result.error == ftperror::NoMoreFiles)
             message(QStringLiteral("This directory is empty!"));
@@ -513,9 +513,9 @@ ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
     ListingNames.reserve(entries.size());
     ListingAttributes.reserve(entries.size());
     ListingSizes.reserve(entries.size());
-    for (const FtpEntry& entry : entries) {
+    for (FtpEntry& entry : listing->entries) {
         ListingAttributes.append(entry.attributes);
-        ListingNames.append(entry.name);
+        ListingNames.append(std::move(entry.name));
         ListingSizes.append(entry.size);
     }
     const bool cut = listing->cut;
@@ -530,8 +530,7 @@ ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
 ftp::Task FrmFTP::AddListingNodes(QString path) {
     if (path == txtServer->text() && ListingNames.isEmpty()) {
         if (!nodes_.contains(path)) {
-            auto* root = new QTreeWidgetItem(QStringList{path});
-            setPicture(root, ftptree::Root);
+            auto* root = new FtpNode(path, ftptree::Root, -1, &icons_);
             TreeView1->addTopLevelItem(root);
             nodes_.insert(path, root);
         }
@@ -540,34 +539,38 @@ ftp::Task FrmFTP::AddListingNodes(QString path) {
     if (ListingAttributes.isEmpty())
         co_return;
     // The listing is taken in slices, the window's events running between them; a Stop ends
-    // it with the nodes added so far.
+    // it with the nodes added so far. The folder opens once it holds them all, so that the
+    // view lays its rows out once.
     const QStringList names = ListingNames;
     const QList<quint32> attributes = ListingAttributes;
     const QList<qint64> sizes = ListingSizes;
+    QSet<QStringView> added;
+    added.reserve(names.size());
+    QTreeWidgetItem* parent = node(path);
+    for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
+        added.insert(static_cast<const FtpNode*>(parent->child(i))->name());
     QTreeWidgetItem* last = nullptr;
     QElapsedTimer slice;
     for (qsizetype i = 0; i < names.size();) {
-        QTreeWidgetItem* parent = node(path);
+        parent = node(path);
         if (parent == nullptr)
             break;
         QList<QTreeWidgetItem*> children;
         slice.start();
         for (; i < names.size() && (children.size() % 256 != 0 || slice.elapsed() < SliceMs); ++i) {
-            QString key = ftptree::childPath(path, names[i]);
             // A server that lists a name twice gets one node for it.
-            if (nodes_.contains(key))
+            if (added.contains(names[i]))
                 continue;
-            auto* child = new QTreeWidgetItem(QStringList{key});
+            added.insert(names[i]);
             const QString picture = ftptree::pictureOf(attributes.value(i));
-            setPicture(child, picture);
-            if (picture == ftptree::Leaf && sizes.value(i, -1) >= 0)
-                child->setData(0, SizeRole, sizes[i]);
-            nodes_.insert(std::move(key), child);
+            auto* child = new FtpNode(names[i], picture,
+                                      picture == ftptree::Leaf ? sizes.value(i, -1) : -1, &icons_);
+            if (picture != ftptree::Leaf)
+                nodes_.insert(ftptree::childPath(path, names[i]), child);
             children.append(child);
         }
         if (!children.isEmpty()) {
             parent->addChildren(children);
-            parent->setExpanded(true);
             last = children.last();
         }
         if (i < names.size()) {
@@ -577,8 +580,13 @@ ftp::Task FrmFTP::AddListingNodes(QString path) {
                 break;
         }
     }
-    if (last != nullptr && node(path) != nullptr)
+    if (last != nullptr && (parent = node(path)) != nullptr) {
+        parent->setExpanded(true);
         TreeView1->scrollToItem(last);
+    }
+    // The nodes hold the names now; a listing of a million entries is not kept twice.
+    if (names.size() > ListingCopyLimit)
+        ClearListing();
 }
 
 void FrmFTP::ClearListing() {
@@ -641,12 +649,11 @@ QTreeWidgetItem* FrmFTP::selectedNode() const {
 }
 
 QString FrmFTP::pictureOf(const QTreeWidgetItem* item) const {
-    return item->data(0, PictureRole).toString();
+    return static_cast<const FtpNode*>(item)->picture();
 }
 
 void FrmFTP::setPicture(QTreeWidgetItem* item, const QString& key) {
-    item->setData(0, PictureRole, key);
-    item->setIcon(0, icons_.value(key));
+    static_cast<FtpNode*>(item)->setPicture(key);
 }
 
 void FrmFTP::removeChildren(QTreeWidgetItem* item) {
@@ -657,7 +664,10 @@ void FrmFTP::removeChildren(QTreeWidgetItem* item) {
 }
 
 void FrmFTP::forgetKeys(QTreeWidgetItem* item) {
-    nodes_.remove(item->text(0));
+    // Only folders and the root are found by their key.
+    if (pictureOf(item) == ftptree::Leaf)
+        return;
+    nodes_.remove(static_cast<const FtpNode*>(item)->path());
     for (int i = 0; i < item->childCount(); ++i)
         forgetKeys(item->child(i));
 }

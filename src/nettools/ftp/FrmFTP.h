@@ -117,8 +117,8 @@ private:
     // The sizes the listing gave (-1: none), read by a download to know that it is whole.
     QList<qint64> ListingSizes;
     QHash<QString, QPixmap> ImageList1;
-    // One icon for each picture, shared by every node that shows it.
-    QHash<QString, QIcon> icons_;
+    // One icon for each picture, in the order of the picture keys, shared by every node.
+    QList<QIcon> icons_;
 
     QLabel* lblProxy;
     QLineEdit* txtProxy;
@@ -149,7 +149,7 @@ private:
     // The user asked the running command to stop.
     bool stopped_ = false;
     bool transferring_ = false;
-    // Nodes by key (their tree path).
+    // The root and the folders by key (their tree path).
     QHash<QString, QTreeWidgetItem*> nodes_;
     QElapsedTimer transferClock_;
     ftp::FtpWorker worker_;
