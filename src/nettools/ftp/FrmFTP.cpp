@@ -38,6 +38,21 @@ constexpr qsizetype ListingCopyLimit = 10000;
 // How often a running transfer reports its progress to the window.
 constexpr qint64 ProgressIntervalMs = 100;
 
+// A label with room for its caption in this system's fonts; a caption still wider than its
+// place gets a smaller font rather than being cut off.
+QLabel* label(QWidget* parent, const QString& name, int left, int top, int width, int height,
+              const QString& caption) {
+    auto* label = control<QLabel>(parent, name, left, top, width, height, caption);
+    QFont font = label->font();
+    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= label->contentsRect().width())
+            break;
+    }
+    label->setFont(font);
+    return label;
+}
+
 void rule(QWidget* parent, const QString& name, int top) {
     auto* line = control<QFrame>(parent, name, 120, top, 9660, 30);
     line->setFrameShape(QFrame::HLine);
@@ -51,21 +66,21 @@ QString amount(qint64 bytes) {
 } // namespace
 
 FrmFTP::FrmFTP()
-    : lblProxy(control<QLabel>(this, QStringLiteral("lblProxy"), 4920, 165, 2400, 255,
-                               QStringLiteral("TIS совместимый Прокси :")))
-    , txtProxy(control<QLineEdit>(this, QStringLiteral("txtProxy"), 7350, 120, 2430, 315))
+    : lblProxy(label(this, QStringLiteral("lblProxy"), 4920, 165, 2760, 255,
+                     QStringLiteral("TIS совместимый Прокси :")))
+    , txtProxy(control<QLineEdit>(this, QStringLiteral("txtProxy"), 7710, 120, 2070, 315))
     , cmdInternetOpen(control<QPushButton>(this, QStringLiteral("cmdInternetOpen"), 120, 120, 2295,
                                            375, QStringLiteral("Новое соединение")))
     , cmdClosehOpen(control<QPushButton>(this, QStringLiteral("cmdClosehOpen"), 2520, 120, 2295,
                                          375, QStringLiteral("Закрыть соединение")))
-    , lblServer(control<QLabel>(this, QStringLiteral("lblServer"), 120, 765, 1200, 255,
-                                QStringLiteral("FTP Сервер")))
-    , txtServer(control<QLineEdit>(this, QStringLiteral("txtServer"), 1320, 720, 1800, 315))
-    , lblUser(control<QLabel>(this, QStringLiteral("lblUser"), 3240, 765, 1740, 255,
-                              QStringLiteral("Имя пользователя:")))
-    , txtUser(control<QLineEdit>(this, QStringLiteral("txtUser"), 4980, 720, 1500, 315))
-    , lblPassword(control<QLabel>(this, QStringLiteral("lblPassword"), 6600, 765, 840, 255,
-                                  QStringLiteral("Пароль:")))
+    , lblServer(label(this, QStringLiteral("lblServer"), 120, 765, 1200, 255,
+                      QStringLiteral("FTP Сервер")))
+    , txtServer(control<QLineEdit>(this, QStringLiteral("txtServer"), 1320, 720, 1680, 315))
+    , lblUser(label(this, QStringLiteral("lblUser"), 3090, 765, 2130, 255,
+                    QStringLiteral("Имя пользователя:")))
+    , txtUser(control<QLineEdit>(this, QStringLiteral("txtUser"), 5220, 720, 1320, 315))
+    , lblPassword(label(this, QStringLiteral("lblPassword"), 6600, 765, 840, 255,
+                        QStringLiteral("Пароль:")))
     , txtPassword(control<QLineEdit>(this, QStringLiteral("txtPassword"), 7440, 720, 2340, 315))
     , chkPassive(control<QCheckBox>(this, QStringLiteral("chkPassive"), 3600, 1245, 3000, 285,
                                     QStringLiteral("Пассивный FTP синтакс")))
