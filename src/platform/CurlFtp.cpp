@@ -344,8 +344,9 @@ private:
                          static_cast<long>(limits.connectTimeoutMs));
         curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                          static_cast<long>(limits.idleTimeoutSeconds));
-        // Bytes that do not move are timed by the progress report: curl's own low-speed check
-        // keeps its clock across the calls of a reused handle and fails a later call at once.
+        // Bytes that do not move are timed by the progress report: with curl 7.88's own
+        // low-speed check, a call on the reused handle soon after one that had waited failed
+        // at once.
         stalled_ = false;
         lastMoved_ = -1;
         idleClock_.start();

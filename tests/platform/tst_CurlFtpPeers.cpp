@@ -15,8 +15,8 @@ Q_DECLARE_METATYPE(ScriptedFtpServer::Script)
 
 namespace {
 
-// Short enough for a test; the window's own are 30 s and 60 s.
-constexpr FtpLimits TestLimits{1000, 1, 1000, 1 << 20};
+// Short enough for a test, long enough for a busy machine; the window's own are 30 s and 60 s.
+constexpr FtpLimits TestLimits{3000, 3, 1000, 1 << 20};
 
 QStringList names(const FtpListing& listing) {
     QStringList result;

@@ -123,9 +123,12 @@ void ScriptedFtpServer::openPassive(QTcpSocket* control, bool extended) {
     Session& session = sessions_[control];
     if (session.passive)
         session.passive->deleteLater();
-    // The data connection of the last transfer is done with.
-    if (session.data)
+    // The data connection of the last transfer is done with, its final reply sent.
+    if (session.data) {
+        session.data->disconnect(this);
+        session.data->disconnect(control);
         session.data->deleteLater();
+    }
     session.data = nullptr;
     auto* passive = new QTcpServer(this);
     passive->listen(QHostAddress::LocalHost);
@@ -178,10 +181,13 @@ void ScriptedFtpServer::sendAndEnd(QTcpSocket* control, const QByteArray& bytes,
                                    const QByteArray& end) {
     QTcpSocket* data = sessions_[control].data;
     data->write(bytes);
-    connect(data, &QTcpSocket::disconnected, control, [control, end] {
-        if (!end.isEmpty())
-            reply(control, end);
-    });
+    connect(
+        data, &QTcpSocket::disconnected, control,
+        [control, end] {
+            if (!end.isEmpty())
+                reply(control, end);
+        },
+        Qt::SingleShotConnection);
     data->disconnectFromHost();
 }
 
