@@ -595,13 +595,22 @@ ftp::Task FrmFTP::AddListingNodes(QString path) {
                 break;
         }
     }
+    // The rest in steps of their own too: each may take a while for a large folder.
+    added = {};
+    if (names.size() > ListingCopyLimit) {
+        auto pause = worker_.pause();
+        co_await pause;
+    }
     if (last != nullptr && (parent = node(path)) != nullptr) {
         parent->setExpanded(true);
         TreeView1->scrollToItem(last);
     }
     // The nodes hold the names now; a listing of a million entries is not kept twice.
-    if (names.size() > ListingCopyLimit)
+    if (names.size() > ListingCopyLimit) {
+        auto pause = worker_.pause();
+        co_await pause;
         ClearListing();
+    }
 }
 
 void FrmFTP::ClearListing() {
