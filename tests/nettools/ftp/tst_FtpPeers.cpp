@@ -170,6 +170,30 @@ private Q_SLOTS:
                      "The listing is too long: only its first 100000 entries are shown!")});
     }
 
+    // Stop also ends the filling of the tree, keeping the nodes added so far.
+    void stopWhileTheTreeFills() {
+        ScriptedFtpServer::Script script;
+        script.listing = ScriptedFtpServer::Listing::Generated;
+        script.generatedEntries = 200000;
+        ScriptedFtpServer server(script);
+        QTreeWidget* tree = ui_->tree();
+        int seen = 0;
+        Ticks ticks([&] {
+            if (seen == 0 && tree->topLevelItemCount() == 1 &&
+                tree->topLevelItem(0)->childCount() > 0) {
+                seen = tree->topLevelItem(0)->childCount();
+                ui_->button("cmdStop")->click();
+            }
+        });
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle(60000));
+        QVERIFY(seen > 0);
+        const int kept = ui_->tree()->topLevelItem(0)->childCount();
+        QVERIFY2(kept >= seen && kept < 200000, qPrintable(QString::number(kept)));
+        QVERIFY(env_->dialogs().shown.isEmpty());
+        QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
+    }
+
     void namesWithLineBreaksAreNotListed() {
         ScriptedFtpServer::Script script;
         script.listingBytes = "type=file; cr\r\ntype=file; cr\rname\r\ntype=file; lf\nname\r\n"
