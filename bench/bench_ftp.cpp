@@ -4,11 +4,17 @@
 //
 // bench_ftp [FOLDER]: the server's and the client's files live in FOLDER, by default /dev/shm
 // (memory), so that the figures are those of the FTP path and not of a shared disk.
+//
+// bench_ftp tree: only a folder of 1,000,000 entries, listed by a server of our own (MLSD) into
+// the window's tree: the whole time, the longest gap of the window's event loop meanwhile, and
+// the memory the tree holds per entry above the text of its nodes.
 #include "FakeFtp.h"
 #include "FtpWindowDriver.h"
+#include "nettools/ftp/FtpNode.h"
 #include "platform/CurlFtp.h"
 #include "platform/FtpProtocol.h"
 #include "support/ProftpdServer.h"
+#include "support/ScriptedFtpServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -19,8 +25,11 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace velmora;
 using velmora::test::ProftpdServer;
@@ -75,12 +84,83 @@ void report(const char* what, double ours, double theirs) {
                 mb / ours, ours, mb / theirs, theirs, theirs / ours);
 }
 
+// The bytes the program's allocations hold, in every arena.
+qint64 heapBytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<qint64>(info.uordblks + info.hblkhd);
+}
+
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+constexpr qint64 TreeEntries = 1000000;
+
+int benchTree() {
+    test::ScriptedFtpServer::Script script;
+    script.listing = test::ScriptedFtpServer::Listing::Generated;
+    script.generatedEntries = TreeEntries;
+    test::ScriptedFtpServer server(script);
+    test::TestEnvironment env;
+    services().ftp = std::make_shared<CurlFtpService>();
+    test::FtpWindowDriver ui;
+    QTest::qWait(100);
+
+    // The event loop's gaps, seen by a timer that wants to run every millisecond.
+    QElapsedTimer sinceTick;
+    qint64 longestGapNs = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        sinceTick.start();
+    });
+    ::malloc_trim(0);
+    const qint64 before = residentBytes();
+    const qint64 heapBefore = heapBytes();
+    ui.button("cmdInternetOpen")->click();
+    ui.typeConnection(server.address());
+    QElapsedTimer clock;
+    clock.start();
+    sinceTick.start();
+    probe.start();
+    ui.button("cmdConnect")->click();
+    ui.waitIdle(600000);
+    probe.stop();
+    const double whole = seconds(clock);
+    const QTreeWidgetItem* root = ui.node(server.address());
+    if (root == nullptr || root->childCount() != TreeEntries) {
+        std::fprintf(stderr, "the tree holds %d entries\n", root ? root->childCount() : -1);
+        return 1;
+    }
+    // The text of an entry is its name, shared by the listing and the node.
+    qint64 text = 0;
+    for (int i = 0; i < root->childCount(); ++i)
+        text += static_cast<const FtpNode*>(root->child(i))->name().size() * qint64(sizeof(QChar));
+    ::malloc_trim(0);
+    const qint64 resident = residentBytes() - before;
+    const qint64 held = heapBytes() - heapBefore;
+    std::printf("tree       %lld entries listed into the tree in %.2f s; longest event-loop gap "
+                "%.1f ms (goal < 100 ms); allocations held %.0f MB, %.0f bytes per entry above "
+                "its text of %.0f bytes (goal <= 300); resident %.0f MB more\n",
+                TreeEntries, whole, static_cast<double>(longestGapNs) / 1e6,
+                static_cast<double>(held) / 1e6, static_cast<double>(held - text) / TreeEntries,
+                static_cast<double>(text) / TreeEntries, static_cast<double>(resident) / 1e6);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "tree") == 0)
+        return benchTree();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                            : QFileInfo(QStringLiteral("/dev/shm")).isWritable()
                                ? QStringLiteral("/dev/shm")
@@ -227,5 +307,5 @@ int main(int argc, char** argv) {
     std::printf("           of which the client's own: MLSD parse median %.1f ms, into the tree "
                 "median %.3f s\n",
                 median(parsing) * 1000, median(tree));
-    return 0;
+    return benchTree();
 }

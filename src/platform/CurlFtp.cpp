@@ -2,15 +2,18 @@
 
 #include "platform/FtpProtocol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <curl/curl.h>
 #include <mutex>
+#include <set>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -25,8 +28,9 @@ struct UrlDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
-// What the Internet handle and its connections share: the result of the last call, and the
-// requests to stop.
+// What the Internet handle and its connections share: the result of the last call, the
+// requests to stop, and the sockets open now, which an abort shuts down so that a call waiting
+// on one returns at once.
 struct SharedState {
     mutable std::mutex mutex;
     quint32 lastError = 0;
@@ -34,6 +38,16 @@ struct SharedState {
     quint32 responseNumber = 0;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> aborted{false};
+    FtpLimits limits;
+
+    std::mutex socketsMutex;
+    std::set<curl_socket_t> sockets;
+
+    void shutDownSockets() {
+        std::lock_guard lock(socketsMutex);
+        for (curl_socket_t socket : sockets)
+            ::shutdown(socket, SHUT_RDWR);
+    }
 };
 
 struct ProxySetting {
@@ -44,8 +58,6 @@ struct ProxySetting {
 };
 
 constexpr int DefaultPort = 21;
-constexpr long ConnectTimeoutMs = 30000;
-constexpr long ResponseTimeoutSeconds = 60;
 constexpr long BufferSize = 512 * 1024;
 constexpr long UploadBufferSize = 64 * 1024;
 
@@ -95,12 +107,8 @@ public:
     ~CurlFtpConnection() override {
         // After an abort the server is not waited for: the control connection is cut before
         // curl would send QUIT and wait for the answer.
-        if (easy_ && state_->aborted) {
-            curl_socket_t socket = CURL_SOCKET_BAD;
-            if (curl_easy_getinfo(easy_.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-                socket != CURL_SOCKET_BAD)
-                ::shutdown(socket, SHUT_RDWR);
-        }
+        if (state_->aborted)
+            state_->shutDownSockets();
         easy_.reset();
         password_.fill('\0');
     }
@@ -165,52 +173,67 @@ public:
         return succeed();
     }
 
-    bool list(QList<FtpEntry>& entries) override {
+    bool list(FtpListing& listing) override {
         begin();
-        entries.clear();
+        listing = {};
         if (!mlsdRefused_) {
-            if (listWith("MLSD")) {
-                entries = ftp::parseMlsd(received_);
-                return finishListing(entries);
-            }
-            // A server that does not know MLSD answers 500, 502 or 550; LIST then.
-            if (replyCode_ < 500)
-                return false;
+            const bool listed = listWith(ftp::ListingFormat::Mlsd, listing);
+            // A server that does not know MLSD refuses it with 500, 502 or 550 before sending
+            // anything; LIST then.
+            if (listed || listingBytes_ > 0 || replyCode_ < 500)
+                return listed;
+            listing = {};
         }
-        if (!listWith("LIST"))
-            return false;
-        mlsdRefused_ = true;
-        entries = ftp::parseList(received_);
-        return finishListing(entries);
+        const bool listed = listWith(ftp::ListingFormat::List, listing);
+        if (listed || listingBytes_ > 0)
+            mlsdRefused_ = true;
+        return listed;
     }
 
     bool get(const QString& remoteName, const QString& localPath, FtpTransferType type,
-             const FtpProgress& progress) override {
+             const FtpProgress& progress, const FtpDownload& download) override {
         begin();
         if (!ftp::isSendableName(remoteName))
             return fail(ftperror::InvalidName);
-        // The file arrives under a temporary name beside the target and replaces it only once
-        // complete; a failed or stopped transfer leaves the target as it was.
-        QSaveFile file(localPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return fail(errorOfErrno(errno, ftperror::AccessDenied));
-        UrlHandle url;
-        if (!prepare(fileUrlPath(cwd_, remoteName), url))
-            return false;
-        target_ = &file;
+        // The file arrives in the partial file beside the target and replaces the target only
+        // once complete: a failed or stopped transfer leaves the target as it was, and the
+        // partial file to go on from. In ASCII the bytes on the wire are not those of the
+        // file, so an ASCII download always starts afresh.
         const bool ascii = type == FtpTransferType::Ascii;
-        progress_ = progress;
-        uploading_ = false;
-        curl_easy_setopt(easy_.get(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-        curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &CurlFtpConnection::onFileData);
-        curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, this);
-        const bool done = perform();
-        progress_ = nullptr;
-        target_ = nullptr;
+        qint64 resumeFrom = ascii ? 0 : qMax<qint64>(0, download.resumeFrom);
+        QFile file(partialFilePath(localPath));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return fail(errorOfErrno(errno, ftperror::AccessDenied));
+        if (file.size() != resumeFrom) {
+            resumeFrom = 0;
+            if (!file.resize(0))
+                return failKeeping(file, errorOfErrno(errno, ftperror::WriteFault));
+        }
+        bool done = transfer(remoteName, file, ascii, progress, resumeFrom);
+        if (!done && resumeFrom > 0 && !state_->stopRequested &&
+            (transferCode_ == CURLE_FTP_COULDNT_USE_REST ||
+             transferCode_ == CURLE_BAD_DOWNLOAD_RESUME)) {
+            // The server cannot go on from there: the whole file then.
+            if (!file.resize(0))
+                return failKeeping(file, errorOfErrno(errno, ftperror::WriteFault));
+            resumeFrom = 0;
+            done = transfer(remoteName, file, ascii, progress, 0);
+        }
         if (!done)
-            return false;
-        if (!file.commit())
-            return fail(errorOfErrno(errno, ftperror::WriteFault));
+            return failKeeping(file, errorOf(transferCode_));
+        // The server may end a transfer early and still say it went well.
+        curl_off_t received = 0;
+        curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
+        if (download.expectedSize >= 0 && resumeFrom + received < download.expectedSize)
+            return failKeeping(file, ftperror::ConnectionAborted);
+        if (::fsync(file.handle()) != 0)
+            return failKeeping(file, errorOfErrno(errno, ftperror::WriteFault));
+        file.close();
+        if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                        QFile::encodeName(localPath).constData()) != 0) {
+            const int code = errno;
+            return fail(errorOfErrno(code, ftperror::WriteFault));
+        }
         return succeed();
     }
 
@@ -253,7 +276,6 @@ private:
         replyCode_ = 0;
         partialReply_.clear();
         localError_ = 0;
-        received_.clear();
     }
 
     bool succeed() {
@@ -268,6 +290,36 @@ private:
         state_->lastError = error;
         state_->stopRequested = false;
         return false;
+    }
+
+    // Fails a download; its partial file stays when it holds anything to go on from.
+    bool failKeeping(QFile& partial, quint32 error) {
+        if (partial.size() == 0)
+            partial.remove();
+        return fail(error);
+    }
+
+    bool transfer(const QString& remoteName, QFile& file, bool ascii, const FtpProgress& progress,
+                  qint64 resumeFrom) {
+        UrlHandle url;
+        if (!prepare(fileUrlPath(cwd_, remoteName), url)) {
+            transferCode_ = CURLE_URL_MALFORMAT;
+            return false;
+        }
+        target_ = &file;
+        progress_ = progress;
+        progressBase_ = resumeFrom;
+        uploading_ = false;
+        curl_easy_setopt(easy_.get(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+        curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &CurlFtpConnection::onFileData);
+        curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy_.get(), CURLOPT_RESUME_FROM_LARGE,
+                         static_cast<curl_off_t>(resumeFrom));
+        transferCode_ = curl_easy_perform(easy_.get());
+        progress_ = nullptr;
+        target_ = nullptr;
+        progressBase_ = 0;
+        return transferCode_ == CURLE_OK;
     }
 
     // Sets the options every call shares on the reset handle, for the URL path given.
@@ -285,8 +337,23 @@ private:
         curl_easy_setopt(easy, CURLOPT_CURLU, url.get());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, ResponseTimeoutSeconds);
+        // Nothing waits for ever: the connection and greeting, each reply, and the bytes of a
+        // listing or a transfer.
+        const FtpLimits& limits = state_->limits;
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(limits.connectTimeoutMs));
+        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                         static_cast<long>(limits.idleTimeoutSeconds));
+        // Bytes that do not move are timed by the progress report: with curl 7.88's own
+        // low-speed check, a call on the reused handle soon after one that had waited failed
+        // at once.
+        stalled_ = false;
+        lastMoved_ = -1;
+        idleClock_.start();
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpConnection::onOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, state_.get());
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtpConnection::onCloseSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, state_.get());
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, BufferSize);
         curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferSize);
         if (credentials_) {
@@ -319,6 +386,8 @@ private:
     }
 
     quint32 errorOf(CURLcode code) const {
+        if (code == CURLE_ABORTED_BY_CALLBACK && stalled_)
+            return ftperror::Timeout;
         if (code == CURLE_ABORTED_BY_CALLBACK)
             return ftperror::OperationCancelled;
         if (localError_ != 0)
@@ -356,18 +425,37 @@ private:
         }
     }
 
-    bool listWith(const char* command) {
-        received_.clear();
+    // One listing, read as it arrives: the entries that arrived stay even when it breaks off,
+    // and it is cut at the limits.
+    bool listWith(ftp::ListingFormat format, FtpListing& listing) {
         replyCode_ = 0;
+        listingBytes_ = 0;
+        listingCut_ = false;
         UrlHandle url;
         if (!prepare(directoryUrlPath(cwd_), url))
             return false;
-        curl_easy_setopt(easy_.get(), CURLOPT_CUSTOMREQUEST, command);
-        return perform();
-    }
-
-    bool finishListing(const QList<FtpEntry>& entries) {
-        return entries.isEmpty() ? fail(ftperror::NoMoreFiles) : succeed();
+        ftp::ListingReader reader(format);
+        reader_ = &reader;
+        curl_easy_setopt(easy_.get(), CURLOPT_CUSTOMREQUEST,
+                         format == ftp::ListingFormat::Mlsd ? "MLSD" : "LIST");
+        const CURLcode code = curl_easy_perform(easy_.get());
+        reader_ = nullptr;
+        listingBytes_ = reader.bytesRead();
+        if (code == CURLE_OK)
+            reader.finish();
+        else
+            reader.dropUnended();
+        listing.entries = std::move(reader.entries());
+        if (listingCut_) {
+            const qsizetype limit = state_->limits.maxEntries;
+            if (listing.entries.size() > limit)
+                listing.entries.resize(limit);
+            listing.cut = true;
+            return succeed();
+        }
+        if (code != CURLE_OK)
+            return fail(errorOf(code));
+        return listing.entries.isEmpty() ? fail(ftperror::NoMoreFiles) : succeed();
     }
 
     bool writeOut(QByteArrayView bytes) {
@@ -397,8 +485,35 @@ private:
 
     static size_t onListingData(char* data, size_t size, size_t count, void* self) {
         auto* c = static_cast<CurlFtpConnection*>(self);
-        c->received_.append(data, static_cast<qsizetype>(size * count));
-        return size * count;
+        const size_t length = size * count;
+        if (c->reader_ == nullptr)
+            return length;
+        c->reader_->add(QByteArrayView(data, static_cast<qsizetype>(length)));
+        const FtpLimits& limits = c->state_->limits;
+        if (c->reader_->entries().size() > limits.maxEntries ||
+            c->reader_->bytesRead() > limits.maxListingBytes) {
+            c->listingCut_ = true;
+            return 0;
+        }
+        return length;
+    }
+
+    static curl_socket_t onOpenSocket(void* data, curlsocktype, curl_sockaddr* address) {
+        auto* state = static_cast<SharedState*>(data);
+        const curl_socket_t socket =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket == CURL_SOCKET_BAD)
+            return socket;
+        std::lock_guard lock(state->socketsMutex);
+        state->sockets.insert(socket);
+        return socket;
+    }
+
+    static int onCloseSocket(void* data, curl_socket_t socket) {
+        auto* state = static_cast<SharedState*>(data);
+        std::lock_guard lock(state->socketsMutex);
+        state->sockets.erase(socket);
+        return ::close(socket);
     }
 
     // One line of a server reply; the last line of a reply starts with its number and a space.
@@ -428,11 +543,20 @@ private:
         auto* c = static_cast<CurlFtpConnection*>(self);
         if (c->state_->stopRequested || c->state_->aborted)
             return 1;
+        const curl_off_t moved = downloaded + uploaded;
+        if (moved != c->lastMoved_) {
+            c->lastMoved_ = moved;
+            c->idleClock_.start();
+        } else if (c->idleClock_.elapsed() >= qint64(c->state_->limits.idleTimeoutSeconds) * 1000) {
+            c->stalled_ = true;
+            return 1;
+        }
         if (c->progress_) {
             if (c->uploading_)
                 c->progress_(uploaded, uploadTotal > 0 ? uploadTotal : c->uploadTotal_);
             else
-                c->progress_(downloaded, downloadTotal > 0 ? downloadTotal : -1);
+                c->progress_(c->progressBase_ + downloaded,
+                             downloadTotal > 0 ? c->progressBase_ + downloadTotal : -1);
         }
         return 0;
     }
@@ -453,8 +577,15 @@ private:
     int replyCode_ = 0;
     QByteArrayList partialReply_;
     quint32 localError_ = 0;
-    QByteArray received_;
-    QSaveFile* target_ = nullptr;
+    ftp::ListingReader* reader_ = nullptr;
+    qint64 listingBytes_ = 0;
+    bool listingCut_ = false;
+    CURLcode transferCode_ = CURLE_OK;
+    QElapsedTimer idleClock_;
+    curl_off_t lastMoved_ = -1;
+    bool stalled_ = false;
+    qint64 progressBase_ = 0;
+    QFile* target_ = nullptr;
     QFile* source_ = nullptr;
     bool uploading_ = false;
     qint64 uploadTotal_ = -1;
@@ -463,9 +594,11 @@ private:
 
 class CurlFtpInternet final : public FtpInternet {
 public:
-    explicit CurlFtpInternet(ProxySetting proxy)
+    CurlFtpInternet(ProxySetting proxy, const FtpLimits& limits)
         : state_(std::make_shared<SharedState>())
-        , proxy_(std::move(proxy)) {}
+        , proxy_(std::move(proxy)) {
+        state_->limits = limits;
+    }
 
     std::unique_ptr<FtpConnection> connect(const FtpLogin& login) override {
         auto connection = std::make_unique<CurlFtpConnection>(state_, proxy_);
@@ -490,6 +623,7 @@ public:
     void abort() override {
         state_->aborted = true;
         state_->stopRequested = true;
+        state_->shutDownSockets();
     }
 
 private:
@@ -500,7 +634,8 @@ private:
 } // namespace
 
 // libcurl is loaded and set up on the first connection, not at the program's start.
-CurlFtpService::CurlFtpService() = default;
+CurlFtpService::CurlFtpService(FtpLimits limits)
+    : limits_(limits) {}
 
 std::unique_ptr<FtpInternet> CurlFtpService::open(const QString& proxy, quint32* error) {
     static std::once_flag once;
@@ -540,7 +675,7 @@ std::unique_ptr<FtpInternet> CurlFtpService::open(const QString& proxy, quint32*
     }
     if (error != nullptr)
         *error = 0;
-    return std::make_unique<CurlFtpInternet>(std::move(setting));
+    return std::make_unique<CurlFtpInternet>(std::move(setting), limits_);
 }
 
 } // namespace velmora

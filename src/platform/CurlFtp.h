@@ -9,8 +9,11 @@ namespace velmora {
 // it. Paths are counted from the server's top directory.
 class CurlFtpService final : public FtpService {
 public:
-    CurlFtpService();
+    explicit CurlFtpService(FtpLimits limits = {});
     std::unique_ptr<FtpInternet> open(const QString& proxy, quint32* error) override;
+
+private:
+    FtpLimits limits_;
 };
 
 } // namespace velmora

@@ -7,27 +7,6 @@ namespace velmora::ftp {
 
 namespace {
 
-QByteArray withoutLineEnd(QByteArray line) {
-    while (line.endsWith('\r') || line.endsWith('\n'))
-        line.chop(1);
-    return line;
-}
-
-// Each line of a listing, without its line end (CR LF or a bare LF).
-template <class Parse> QList<FtpEntry> parseLines(const QByteArray& listing, Parse parse) {
-    QList<FtpEntry> entries;
-    qsizetype start = 0;
-    while (start < listing.size()) {
-        qsizetype end = listing.indexOf('\n', start);
-        if (end < 0)
-            end = listing.size();
-        if (std::optional<FtpEntry> entry = parse(withoutLineEnd(listing.mid(start, end - start))))
-            entries.append(std::move(*entry));
-        start = end + 1;
-    }
-    return entries;
-}
-
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
 }
@@ -46,8 +25,21 @@ struct Token {
     qsizetype end;
 };
 
+bool holdsLineBreakOrNul(QByteArrayView text) {
+    for (char c : text)
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    return false;
+}
+
+qint64 sizeOf(QByteArrayView text) {
+    bool ok = false;
+    const qint64 size = allDigits(text) ? text.toLongLong(&ok) : -1;
+    return ok ? size : -1;
+}
+
 // The whitespace-separated words of a line with their places; at most `limit` of them.
-QList<Token> tokens(const QByteArray& line, int limit) {
+QList<Token> tokens(QByteArrayView line, int limit) {
     QList<Token> words;
     qsizetype i = 0;
     while (i < line.size() && words.size() < limit) {
@@ -63,8 +55,8 @@ QList<Token> tokens(const QByteArray& line, int limit) {
     return words;
 }
 
-QByteArrayView word(const QByteArray& line, Token t) {
-    return QByteArrayView(line).sliced(t.begin, t.end - t.begin);
+QByteArrayView word(QByteArrayView line, Token t) {
+    return line.sliced(t.begin, t.end - t.begin);
 }
 
 bool isMonth(QByteArrayView text) {
@@ -87,7 +79,7 @@ bool isTimeOrYear(QByteArrayView text) {
            text.size() - colon - 1 == 2 && allDigits(text.sliced(colon + 1));
 }
 
-std::optional<FtpEntry> parseUnixLine(const QByteArray& line) {
+std::optional<FtpEntry> parseUnixLine(QByteArrayView line) {
     const QList<Token> words = tokens(line, 10);
     if (words.size() < 5)
         return std::nullopt;
@@ -99,7 +91,9 @@ std::optional<FtpEntry> parseUnixLine(const QByteArray& line) {
         if (!isMonth(word(line, words[i])) || word(line, words[i + 1]).size() > 2 ||
             !allDigits(word(line, words[i + 1])) || !isTimeOrYear(word(line, words[i + 2])))
             continue;
-        QByteArray name = line.mid(words[i + 2].end + 1);
+        if (words[i + 2].end + 1 >= line.size())
+            return std::nullopt;
+        QByteArrayView name = line.sliced(words[i + 2].end + 1);
         if (mode[0] == 'l') {
             const qsizetype arrow = name.indexOf(" -> ");
             if (arrow > 0)
@@ -108,7 +102,8 @@ std::optional<FtpEntry> parseUnixLine(const QByteArray& line) {
         if (name.isEmpty())
             return std::nullopt;
         return FtpEntry{QString::fromUtf8(name),
-                        mode[0] == 'd' ? ftpattribute::Directory : ftpattribute::Normal};
+                        mode[0] == 'd' ? ftpattribute::Directory : ftpattribute::Normal,
+                        sizeOf(word(line, words[i - 1]))};
     }
     return std::nullopt;
 }
@@ -125,7 +120,11 @@ bool isDosTime(QByteArrayView text) {
     return isTimeOrYear(clock) && clock.contains(':');
 }
 
-std::optional<FtpEntry> parseDosLine(const QByteArray& line) {
+// The directory mark of a DOS line is followed by the padding of the size column: up to this
+// many blanks before the name belong to it.
+constexpr qsizetype DosDirectoryPadding = 10;
+
+std::optional<FtpEntry> parseDosLine(QByteArrayView line) {
     const QList<Token> words = tokens(line, 4);
     if (words.size() < 4 || !isDosDate(word(line, words[0])) || !isDosTime(word(line, words[1])))
         return std::nullopt;
@@ -133,45 +132,132 @@ std::optional<FtpEntry> parseDosLine(const QByteArray& line) {
     const bool directory = kind.compare("<DIR>", Qt::CaseInsensitive) == 0;
     if (!directory && !allDigits(kind))
         return std::nullopt;
-    const QByteArray name = line.mid(words[3].begin);
-    return FtpEntry{QString::fromUtf8(name),
-                    directory ? ftpattribute::Directory : ftpattribute::Normal};
+    // The name starts one blank after a size, or after the padding that follows the mark.
+    qsizetype begin = words[2].end + 1;
+    if (directory)
+        while (begin < words[3].begin && begin - words[2].end < DosDirectoryPadding)
+            ++begin;
+    return FtpEntry{QString::fromUtf8(line.sliced(begin)),
+                    directory ? ftpattribute::Directory : ftpattribute::Normal,
+                    directory ? -1 : sizeOf(kind)};
 }
 
 } // namespace
 
-std::optional<FtpEntry> parseMlsdLine(const QByteArray& line) {
+std::optional<FtpEntry> parseMlsdLine(QByteArrayView line) {
+    if (holdsLineBreakOrNul(line))
+        return std::nullopt;
     // Facts, each ended by ";", then one space and the name, which may hold anything.
     const qsizetype space = line.indexOf(' ');
     if (space < 0 || space + 1 >= line.size())
         return std::nullopt;
-    const QByteArray facts = line.left(space);
+    const QByteArrayView facts = line.first(space);
     if (!facts.isEmpty() && !facts.endsWith(';'))
         return std::nullopt;
-    QByteArray type;
-    for (const QByteArray& fact : facts.split(';')) {
+    QByteArrayView type;
+    qint64 size = -1;
+    for (qsizetype begin = 0; begin < facts.size();) {
+        qsizetype end = facts.indexOf(';', begin);
+        const QByteArrayView fact = facts.sliced(begin, end - begin);
+        begin = end + 1;
         const qsizetype equals = fact.indexOf('=');
-        if (equals > 0 && fact.left(equals).compare("type", Qt::CaseInsensitive) == 0)
-            type = fact.mid(equals + 1).toLower();
+        if (equals <= 0)
+            continue;
+        const QByteArrayView key = fact.first(equals);
+        if (key.compare("type", Qt::CaseInsensitive) == 0)
+            type = fact.sliced(equals + 1);
+        else if (key.compare("size", Qt::CaseInsensitive) == 0)
+            size = sizeOf(fact.sliced(equals + 1));
     }
-    if (type == "cdir" || type == "pdir")
+    if (type.compare("cdir", Qt::CaseInsensitive) == 0 ||
+        type.compare("pdir", Qt::CaseInsensitive) == 0)
         return std::nullopt;
-    return FtpEntry{QString::fromUtf8(line.mid(space + 1)),
-                    type == "dir" ? ftpattribute::Directory : ftpattribute::Normal};
+    const bool directory = type.compare("dir", Qt::CaseInsensitive) == 0;
+    return FtpEntry{QString::fromUtf8(line.sliced(space + 1)),
+                    directory ? ftpattribute::Directory : ftpattribute::Normal,
+                    directory ? -1 : size};
 }
 
-QList<FtpEntry> parseMlsd(const QByteArray& listing) {
-    return parseLines(listing, parseMlsdLine);
-}
-
-std::optional<FtpEntry> parseListLine(const QByteArray& line) {
+std::optional<FtpEntry> parseListLine(QByteArrayView line) {
+    if (holdsLineBreakOrNul(line))
+        return std::nullopt;
     if (std::optional<FtpEntry> entry = parseUnixLine(line))
         return entry;
     return parseDosLine(line);
 }
 
+bool ListingReader::isKnownNonEntry(QByteArrayView line) const {
+    if (format_ == ListingFormat::List)
+        return line.startsWith("total ");
+    // A line of facts that names no entry (the directory itself or its parent).
+    const qsizetype space = line.indexOf(' ');
+    return space >= 0 && (space == 0 || line[space - 1] == ';');
+}
+
+void ListingReader::add(QByteArrayView bytes) {
+    bytesRead_ += bytes.size();
+    rest_.append(bytes);
+    qsizetype start = 0;
+    for (qsizetype end = rest_.indexOf('\n', scanned_); end >= 0;
+         end = rest_.indexOf('\n', end + 1)) {
+        const bool afterCr = end > start && rest_[end - 1] == '\r';
+        if (lineEnd_ == LineEnd::Unknown)
+            lineEnd_ = afterCr ? LineEnd::CrLf : LineEnd::Lf;
+        // In a listing of CR LF lines a bare LF is part of a name.
+        if (lineEnd_ == LineEnd::CrLf && !afterCr)
+            continue;
+        const qsizetype length = end - start - (lineEnd_ == LineEnd::CrLf ? 1 : 0);
+        readLine(QByteArrayView(rest_).sliced(start, length));
+        start = end + 1;
+    }
+    rest_.remove(0, start);
+    scanned_ = rest_.size();
+}
+
+void ListingReader::finish() {
+    // The last line may end with a bare LF even where the others end with CR LF.
+    if (rest_.endsWith('\n'))
+        rest_.chop(1);
+    if (!rest_.isEmpty())
+        readLine(rest_);
+    dropUnended();
+}
+
+void ListingReader::dropUnended() {
+    rest_.clear();
+    scanned_ = 0;
+}
+
+void ListingReader::readLine(QByteArrayView line) {
+    if (line.isEmpty())
+        return;
+    std::optional<FtpEntry> entry =
+        format_ == ListingFormat::Mlsd ? parseMlsdLine(line) : parseListLine(line);
+    if (entry) {
+        entries_.append(std::move(*entry));
+        lastWasEntry_ = true;
+        return;
+    }
+    // A line with a line break or NUL in it is a name of its own that cannot be used. Any other
+    // line that is no entry, right after one, is the end of that entry's name, which ran on
+    // past a line end: the entry goes too.
+    if (lastWasEntry_ && !holdsLineBreakOrNul(line) && !isKnownNonEntry(line))
+        entries_.removeLast();
+    lastWasEntry_ = false;
+}
+
+QList<FtpEntry> parseMlsd(const QByteArray& listing) {
+    ListingReader reader(ListingFormat::Mlsd);
+    reader.add(listing);
+    reader.finish();
+    return std::move(reader.entries());
+}
+
 QList<FtpEntry> parseList(const QByteArray& listing) {
-    return parseLines(listing, parseListLine);
+    ListingReader reader(ListingFormat::List);
+    reader.add(listing);
+    reader.finish();
+    return std::move(reader.entries());
 }
 
 std::optional<QString> directoryOfReply(const QString& reply) {

@@ -42,9 +42,43 @@ inline constexpr quint32 Normal = 128;
 struct FtpEntry {
     QString name;
     quint32 attributes = ftpattribute::Normal;
+    // In bytes, as the listing gave it; -1 when it gave none.
+    qint64 size = -1;
 
     bool operator==(const FtpEntry&) const = default;
 };
+
+// What one listing brought: the entries in the server's order, and whether it was cut off at
+// the session's limits (too many entries or too many bytes).
+struct FtpListing {
+    QList<FtpEntry> entries;
+    bool cut = false;
+};
+
+// How long the session waits and how much of a listing it takes.
+struct FtpLimits {
+    // For the connection and the server's greeting.
+    int connectTimeoutMs = 30000;
+    // A reply that does not come, or a listing or transfer that moves no byte, for so long
+    // fails with Timeout.
+    int idleTimeoutSeconds = 60;
+    qsizetype maxEntries = 1000000;
+    qint64 maxListingBytes = qint64(256) << 20;
+};
+
+// A download: the size the listing gave (a shorter file fails with ConnectionAborted), and
+// where to go on from.
+struct FtpDownload {
+    qint64 expectedSize = -1;
+    // Bytes of the partial file to keep and go on from (with REST); 0 starts afresh.
+    qint64 resumeFrom = 0;
+};
+
+// Where a download is written until it is complete. A download that fails or is stopped
+// leaves it there, so that the next download of the same file can go on from it.
+inline QString partialFilePath(const QString& localPath) {
+    return localPath + QStringLiteral(".part");
+}
 
 struct FtpLogin {
     // "host" or "host:port"; a bracketed IPv6 address may carry a port as well.
@@ -69,12 +103,14 @@ public:
     // Makes `directory` (absolute, or relative to the current one) the current directory.
     virtual bool setCurrentDirectory(const QString& directory) = 0;
     // The entries of the current directory in the server's order; false with NoMoreFiles when
-    // it has none.
-    virtual bool list(QList<FtpEntry>& entries) = 0;
+    // it has none. A listing broken off by an error returns false and keeps the entries that
+    // arrived before it; one cut at the limits returns true with `cut` set.
+    virtual bool list(FtpListing& listing) = 0;
     // Copies the remote file (relative to the current directory) to `localPath`, replacing an
-    // existing file only once the whole file has arrived.
+    // existing file only once the whole file has arrived; until then it is written to
+    // partialFilePath(localPath).
     virtual bool get(const QString& remoteName, const QString& localPath, FtpTransferType type,
-                     const FtpProgress& progress) = 0;
+                     const FtpProgress& progress, const FtpDownload& download = {}) = 0;
     // Stores the local file under `remoteName` in the current directory.
     virtual bool put(const QString& localPath, const QString& remoteName, FtpTransferType type,
                      const FtpProgress& progress) = 0;

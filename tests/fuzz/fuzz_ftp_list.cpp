@@ -23,16 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     fuzz::checkFtpEntries(input, ftp::parseList(input));
 
-    // The input as a name, in the lines a server writes: it reads back unchanged (a Unix link
-    // name ends at " -> ", and DOS drops the blanks in front of a name).
+    // The input as a name, in the lines a server writes: it reads back unchanged, blanks and
+    // all (a Unix link name ends at " -> ").
     QByteArray name = input;
-    name.replace('\r', "").replace('\n', "");
+    name.replace('\r', "").replace('\n', "").replace('\0', "");
     if (!name.isEmpty() && !name.contains(" -> ")) {
         expectName("-rw-r--r--   1 ftp ftp 123 Dec 22 15:49 " + name, name, ftpattribute::Normal);
         expectName("drwxr-xr-x 2 0 0 4096 Jan  3  2025 " + name, name, ftpattribute::Directory);
     }
-    const QByteArray trimmed = name.trimmed();
-    if (!trimmed.isEmpty() && name.startsWith(trimmed.left(1)))
+    if (!name.isEmpty() && !name.trimmed().isEmpty())
         expectName("12-22-26  03:49PM       <DIR>          " + name, name, ftpattribute::Directory);
     return 0;
 }

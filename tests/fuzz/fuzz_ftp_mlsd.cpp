@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The input as a name: written into a line of facts, it reads back unchanged.
     QByteArray name = input;
-    name.replace('\r', "").replace('\n', "");
+    name.replace('\r', "").replace('\n', "").replace('\0', "");
     if (!name.isEmpty()) {
         const std::optional<FtpEntry> back =
             ftp::parseMlsdLine("type=dir;size=0;modify=20261222000000; " + name);

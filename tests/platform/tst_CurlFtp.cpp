@@ -28,9 +28,9 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-QStringList names(const QList<FtpEntry>& entries) {
+QStringList names(const FtpListing& listing) {
     QStringList result;
-    for (const FtpEntry& e : entries)
+    for (const FtpEntry& e : listing.entries)
         result.append(e.name + u':' + QString::number(e.attributes));
     return result;
 }
@@ -159,7 +159,7 @@ private Q_SLOTS:
                        anonymous ? QString() : ProftpdServer::Password, passive};
         auto connection = internet->connect(login);
         QVERIFY2(connection, qPrintable(internet->lastResponse(nullptr)));
-        QList<FtpEntry> entries;
+        FtpListing entries;
         QVERIFY(connection->list(entries));
         QStringList listed = names(entries);
         listed.sort();
@@ -220,10 +220,10 @@ private Q_SLOTS:
         QCOMPARE(internet->lastError(), ftperror::InvalidName);
 
         QVERIFY(connection->setCurrentDirectory(QStringLiteral("/empty")));
-        QList<FtpEntry> entries;
+        FtpListing entries;
         QVERIFY(!connection->list(entries));
         QCOMPARE(internet->lastError(), ftperror::NoMoreFiles);
-        QVERIFY(entries.isEmpty());
+        QVERIFY(entries.entries.isEmpty());
 
         QVERIFY(!connection->get(QStringLiteral("missing"), local_.filePath(QStringLiteral("m")),
                                  FtpTransferType::Binary, {}));
@@ -262,15 +262,19 @@ private Q_SLOTS:
     }
 
     // A download that breaks off, because the server died or the user stopped it, leaves the
-    // existing target as it was and no other file beside it.
-    void brokenDownloadLeavesNoFile_data() {
+    // existing target as it was and what arrived in the partial file; the next download goes
+    // on from there with REST.
+    void brokenDownloadResumes_data() {
         QTest::addColumn<bool>("kill");
         QTest::newRow("server killed") << true;
         QTest::newRow("stopped") << false;
     }
-    void brokenDownloadLeavesNoFile() {
+    void brokenDownloadResumes() {
         QFETCH(bool, kill);
-        mlsd_->writeFile(QStringLiteral("slow/big.bin"), QByteArray(4 << 20, 'b'));
+        QByteArray whole;
+        for (quint32 i = 0; i < (3u << 20); ++i)
+            whole.append(static_cast<char>((i * 131u) % 251u));
+        mlsd_->writeFile(QStringLiteral("slow/big.bin"), whole);
         QTemporaryDir folder;
         const QString target = folder.filePath(QStringLiteral("big.bin"));
         writeBytes(target, "old");
@@ -292,13 +296,22 @@ private Q_SLOTS:
         QCOMPARE(internet->lastError(),
                  kill ? ftperror::ConnectionAborted : ftperror::OperationCancelled);
         QCOMPARE(fileBytes(target), QByteArray("old"));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
-                 QStringList{QStringLiteral("big.bin")});
+        const QString partial = partialFilePath(target);
+        const QByteArray kept = fileBytes(partial);
+        QVERIFY(kept.size() > 0 && kept.size() < whole.size());
+        QCOMPARE(kept, whole.left(kept.size()));
 
+        // Marked, the bytes kept show that they are not fetched again.
+        QByteArray marked = kept;
+        marked[0] = static_cast<char>(~marked[0]);
+        writeBytes(partial, marked);
         auto again = internet->connect({mlsd_->address(), {}, {}});
         QVERIFY(again);
-        QList<FtpEntry> entries;
-        QVERIFY(again->list(entries));
+        QVERIFY(again->setCurrentDirectory(QStringLiteral("/slow")));
+        QVERIFY(again->get(QStringLiteral("big.bin"), target, FtpTransferType::Binary, {},
+                           {whole.size(), kept.size()}));
+        QCOMPARE(fileBytes(target), marked + whole.mid(kept.size()));
+        QVERIFY(!QFile::exists(partial));
     }
 
     void throughAnHttpProxy() {
@@ -309,9 +322,9 @@ private Q_SLOTS:
         QVERIFY(internet);
         auto connection = internet->connect({mlsd_->address(), {}, {}});
         QVERIFY2(connection, qPrintable(QString::number(internet->lastError())));
-        QList<FtpEntry> entries;
+        FtpListing entries;
         QVERIFY(connection->list(entries));
-        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries.entries.size(), 5);
         // The control connection and the data connection each went through a tunnel.
         QVERIFY(proxy.tunnels() >= 2);
     }
@@ -323,7 +336,7 @@ private Q_SLOTS:
         internet->abort();
         QElapsedTimer clock;
         clock.start();
-        QList<FtpEntry> entries;
+        FtpListing entries;
         QVERIFY(!connection->list(entries));
         connection.reset();
         QVERIFY(clock.elapsed() < 1000);

@@ -48,6 +48,22 @@ private Q_SLOTS:
                                  << false << QStringLiteral("My Files") << 16u;
         QTest::newRow("dos file") << QByteArray("01-03-2025  10:00        1234 readme.txt") << false
                                   << QStringLiteral("readme.txt") << 128u;
+        // Names keep their blanks, at either end.
+        QTest::newRow("unix blanks around the name")
+            << QByteArray("-rw-r--r-- 1 0 0 12 Dec 22 15:49  two blanks  ") << false
+            << QStringLiteral(" two blanks  ") << 128u;
+        QTest::newRow("dos blanks around the name")
+            << QByteArray("12-22-26  03:49PM                   12  lead and trail ") << false
+            << QStringLiteral(" lead and trail ") << 128u;
+        QTest::newRow("dos dir with a leading blank")
+            << QByteArray("12-22-26  03:49PM       <DIR>           lead") << false
+            << QStringLiteral(" lead") << 16u;
+        QTest::newRow("dos dir in lower case")
+            << QByteArray("12-22-26  03:49PM       <dir>          low") << false
+            << QStringLiteral("low") << 16u;
+        QTest::newRow("mlsd blanks around the name") << QByteArray("type=file;size=1;  spaced ")
+                                                     << true << QStringLiteral(" spaced ") << 128u;
+        QTest::newRow("name with CR") << QByteArray("type=file; a\rb") << true << QString() << 0u;
         QTest::newRow("garbage") << QByteArray("hello world this is not a listing") << false
                                  << QString() << 0u;
     }
@@ -74,7 +90,8 @@ private Q_SLOTS:
         const QList<FtpEntry> list =
             ftp::parseList("total 8\r\n-rw-r--r-- 1 0 0 1 Dec 22 15:49 z\r\n"
                            "drwxr-xr-x 2 0 0 4096 Dec 22 15:49 y\r\n");
-        QCOMPARE(list, (QList<FtpEntry>{{QStringLiteral("z"), 128}, {QStringLiteral("y"), 16}}));
+        QCOMPARE(list,
+                 (QList<FtpEntry>{{QStringLiteral("z"), 128, 1}, {QStringLiteral("y"), 16, 4096}}));
     }
 
     void replies() {

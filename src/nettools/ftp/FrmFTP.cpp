@@ -6,11 +6,13 @@
 #include "nettools/ftp/DirListBox.h"
 #include "nettools/ftp/DriveListBox.h"
 #include "nettools/ftp/FileListBox.h"
+#include "nettools/ftp/FtpNode.h"
 #include "nettools/ftp/FtpTree.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -28,9 +31,27 @@ namespace {
 
 using twips::control;
 
-constexpr int PictureRole = Qt::UserRole;
+// The tree takes a long listing in slices of this long, so that the window keeps answering.
+constexpr qint64 SliceMs = 15;
+// A listing longer than this is dropped once its nodes are made.
+constexpr qsizetype ListingCopyLimit = 10000;
 // How often a running transfer reports its progress to the window.
 constexpr qint64 ProgressIntervalMs = 100;
+
+// A label with room for its caption in this system's fonts; a caption still wider than its
+// place gets a smaller font rather than being cut off.
+QLabel* label(QWidget* parent, const QString& name, int left, int top, int width, int height,
+              const QString& caption) {
+    auto* label = control<QLabel>(parent, name, left, top, width, height, caption);
+    QFont font = label->font();
+    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= label->contentsRect().width())
+            break;
+    }
+    label->setFont(font);
+    return label;
+}
 
 void rule(QWidget* parent, const QString& name, int top) {
     auto* line = control<QFrame>(parent, name, 120, top, 9660, 30);
@@ -45,21 +66,21 @@ QString amount(qint64 bytes) {
 } // namespace
 
 FrmFTP::FrmFTP()
-    : lblProxy(control<QLabel>(this, QStringLiteral("lblProxy"), 4920, 165, 2400, 255,
-                               QStringLiteral("TIS совместимый Прокси :")))
-    , txtProxy(control<QLineEdit>(this, QStringLiteral("txtProxy"), 7350, 120, 2430, 315))
+    : lblProxy(label(this, QStringLiteral("lblProxy"), 4920, 165, 2760, 255,
+                     QStringLiteral("TIS совместимый Прокси :")))
+    , txtProxy(control<QLineEdit>(this, QStringLiteral("txtProxy"), 7710, 120, 2070, 315))
     , cmdInternetOpen(control<QPushButton>(this, QStringLiteral("cmdInternetOpen"), 120, 120, 2295,
                                            375, QStringLiteral("Новое соединение")))
     , cmdClosehOpen(control<QPushButton>(this, QStringLiteral("cmdClosehOpen"), 2520, 120, 2295,
                                          375, QStringLiteral("Закрыть соединение")))
-    , lblServer(control<QLabel>(this, QStringLiteral("lblServer"), 120, 765, 1200, 255,
-                                QStringLiteral("FTP Сервер")))
-    , txtServer(control<QLineEdit>(this, QStringLiteral("txtServer"), 1320, 720, 1800, 315))
-    , lblUser(control<QLabel>(this, QStringLiteral("lblUser"), 3240, 765, 1740, 255,
-                              QStringLiteral("Имя пользователя:")))
-    , txtUser(control<QLineEdit>(this, QStringLiteral("txtUser"), 4980, 720, 1500, 315))
-    , lblPassword(control<QLabel>(this, QStringLiteral("lblPassword"), 6600, 765, 840, 255,
-                                  QStringLiteral("Пароль:")))
+    , lblServer(label(this, QStringLiteral("lblServer"), 120, 765, 1200, 255,
+                      QStringLiteral("FTP Сервер")))
+    , txtServer(control<QLineEdit>(this, QStringLiteral("txtServer"), 1320, 720, 1680, 315))
+    , lblUser(label(this, QStringLiteral("lblUser"), 3090, 765, 2130, 255,
+                    QStringLiteral("Имя пользователя:")))
+    , txtUser(control<QLineEdit>(this, QStringLiteral("txtUser"), 5220, 720, 1320, 315))
+    , lblPassword(label(this, QStringLiteral("lblPassword"), 6600, 765, 840, 255,
+                        QStringLiteral("Пароль:")))
     , txtPassword(control<QLineEdit>(this, QStringLiteral("txtPassword"), 7440, 720, 2340, 315))
     , chkPassive(control<QCheckBox>(this, QStringLiteral("chkPassive"), 3600, 1245, 3000, 285,
                                     QStringLiteral("Пассивный FTP синтакс")))
@@ -117,7 +138,6 @@ FrmFTP::FrmFTP()
     TransferProgress->setValue(0);
     TransferProgress->setTextVisible(false);
     TransferProgress->setEnabled(false);
-    cmdStop->setEnabled(false);
 
     connect(cmdInternetOpen, &QPushButton::clicked, this, &FrmFTP::cmdInternetOpen_Click);
     connect(cmdClosehOpen, &QPushButton::clicked, this, &FrmFTP::cmdClosehOpen_Click);
@@ -128,6 +148,9 @@ FrmFTP::FrmFTP()
     connect(optBin, &QRadioButton::clicked, this, &FrmFTP::optBin_Click);
     connect(optAscii, &QRadioButton::clicked, this, &FrmFTP::optAscii_Click);
     connect(cmdStop, &QPushButton::clicked, this, [this] {
+        if (!worker_.busy())
+            return;
+        stopped_ = true;
         if (InternetHandle)
             InternetHandle->stop();
     });
@@ -186,6 +209,7 @@ void FrmFTP::loadPictures() {
         if (picture.isNull())
             picture.load(QStringLiteral(":/ftp/") + key + QStringLiteral(".bmp"));
         ImageList1.insert(key, picture);
+        icons_.append(QIcon(picture));
     }
 }
 
@@ -211,6 +235,8 @@ void FrmFTP::applyEnabled() {
     optAscii->setEnabled(enabled && idle);
     cmdGet->setEnabled(enabled && IsConnected && idle);
     cmdPut->setEnabled(enabled && IsConnected && idle);
+    // Every command that waits for the network can be stopped.
+    cmdStop->setEnabled(!idle);
 }
 
 void FrmFTP::message(const QString& text) {
@@ -221,6 +247,7 @@ void FrmFTP::message(const QString& text) {
 void FrmFTP::run(ftp::Task (FrmFTP::*command)()) {
     if (worker_.busy())
         return;
+    stopped_ = false;
     worker_.start((this->*command)());
 }
 
@@ -271,11 +298,14 @@ ftp::Task FrmFTP::cmdConnect_Click() {
     IsConnected = true;
     SetControlsEnabled(true);
     const QString server = txtServer->text();
-    AddListingNodes(server);
+    ftp::Task root = AddListingNodes(server);
+    co_await root;
     ftp::Task listing = ListRemoteDirectory(QString());
     co_await listing;
-    if (!ListingNames.isEmpty())
-        AddListingNodes(server);
+    if (!ListingNames.isEmpty()) {
+        ftp::Task adding = AddListingNodes(server);
+        co_await adding;
+    }
 }
 
 void FrmFTP::cmdDisconnect_Click() {
@@ -348,16 +378,29 @@ ftp::Task FrmFTP::cmdGet_Click() {
                     .arg(QString(split.name).replace(QChar(u'\0'), u' ')));
         co_return;
     }
+    FtpDownload download;
+    download.expectedSize = static_cast<const FtpNode*>(selected)->size();
     ftp::Task changing = ChangeRemoteDirectory(split.head);
     co_await changing;
+    if (stopped_)
+        co_return;
     const QString localPath = QDir(File1->path()).filePath(split.name);
     const FtpTransferType type = TransferType;
+    // What an earlier download of the file left may be gone on from (binary only: in ASCII
+    // the bytes on the wire are not those of the file).
+    const qint64 partial = QFileInfo(partialFilePath(localPath)).size();
+    if (type == FtpTransferType::Binary && partial > 0 &&
+        services().dialogs->message(this,
+                                    QStringLiteral("Продолжить загрузку с %1 байт?").arg(partial),
+                                    config::ApplicationTitle, DialogButtons::YesNo,
+                                    DialogIcon::Question) == DialogAnswer::Yes)
+        download.resumeFrom = partial;
     const FtpProgress progress = transferProgress();
     const QString name = split.name;
     beginTransfer(name);
-    const std::function<bool(FtpConnection&)> get = [name, localPath, type,
-                                                     progress](FtpConnection& c) {
-        return c.get(name, localPath, type, progress);
+    const std::function<bool(FtpConnection&)> get = [name, localPath, type, progress,
+                                                     download](FtpConnection& c) {
+        return c.get(name, localPath, type, progress, download);
     };
     auto getting = onConnection(get);
     const CallResult got = co_await getting;
@@ -387,6 +430,8 @@ ftp::Task FrmFTP::cmdPut_Click() {
     const QString localPath = QDir(File1->path()).filePath(name);
     ftp::Task changing = ChangeRemoteDirectory(directory);
     co_await changing;
+    if (stopped_)
+        co_return;
     const FtpTransferType type = TransferType;
     const FtpProgress progress = transferProgress();
     beginTransfer(name);
@@ -414,7 +459,8 @@ ftp::Task FrmFTP::refreshNode(QString key) {
         setPicture(target, ftptree::Open);
     ftp::Task listing = ListRemoteDirectory(key);
     co_await listing;
-    AddListingNodes(key);
+    ftp::Task adding = AddListingNodes(key);
+    co_await adding;
 }
 
 void FrmFTP::ErrorOut(quint32 error, const QString& call) {
@@ -462,67 +508,115 @@ ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
     if (!path.isEmpty()) {
         ftp::Task changing = ChangeRemoteDirectory(path);
         co_await changing;
+        if (stopped_)
+            co_return;
     }
-    auto entries = std::make_shared<QList<FtpEntry>>();
-    const std::function<bool(FtpConnection&)> list = [entries](FtpConnection& c) {
-        return c.list(*entries);
+    auto listing = std::make_shared<FtpListing>();
+    const std::function<bool(FtpConnection&)> list = [listing](FtpConnection& c) {
+        return c.list(*listing);
     };
-    auto listing = onConnection(list);
-    const CallResult listed = co_await listing;
-    if (!listed.ok && entries->isEmpty()) {
-        if (listed.error == ftperror::NoMoreFiles)
+    auto listed = onConnection(list);
+    const CallResult result = co_await listed;
+    const QList<FtpEntry>& entries = std::as_const(listing->entries);
+    if (!result.ok && entries.isEmpty()) {
+        if (result.error == ftperror::NoMoreFiles)
             message(QStringLiteral("This directory is empty!"));
         else
-            ErrorOut(listed.error, QStringLiteral("FtpFindFirstFile"));
+            ErrorOut(result.error, QStringLiteral("FtpFindFirstFile"));
         co_return;
     }
-    ListingNames.reserve(entries->size());
-    ListingAttributes.reserve(entries->size());
-    for (const FtpEntry& entry : *entries) {
+    ListingNames.reserve(entries.size());
+    ListingAttributes.reserve(entries.size());
+    ListingSizes.reserve(entries.size());
+    for (FtpEntry& entry : listing->entries) {
         ListingAttributes.append(entry.attributes);
-        ListingNames.append(entry.name);
+        ListingNames.append(std::move(entry.name));
+        ListingSizes.append(entry.size);
     }
-    if (!listed.ok && listed.error != ftperror::NoMoreFiles)
-        ErrorOut(listed.error, QStringLiteral("InternetFindNextFile"));
+    const bool cut = listing->cut;
+    listing.reset();
+    if (!result.ok && result.error != ftperror::NoMoreFiles)
+        ErrorOut(result.error, QStringLiteral("InternetFindNextFile"));
+    else if (cut)
+        message(QStringLiteral("The listing is too long: only its first %1 entries are shown!")
+                    .arg(ListingNames.size()));
 }
 
-void FrmFTP::AddListingNodes(const QString& path) {
+ftp::Task FrmFTP::AddListingNodes(QString path) {
     if (path == txtServer->text() && ListingNames.isEmpty()) {
         if (!nodes_.contains(path)) {
-            auto* root = new QTreeWidgetItem(QStringList{path});
-            setPicture(root, ftptree::Root);
+            auto* root = new FtpNode(path, ftptree::Root, -1, &icons_);
             TreeView1->addTopLevelItem(root);
             nodes_.insert(path, root);
         }
-        return;
+        co_return;
     }
     if (ListingAttributes.isEmpty())
-        return;
+        co_return;
+    // The listing is taken in slices, the window's events running between them; a Stop ends
+    // it with the nodes added so far. The folder opens once it holds them all, so that the
+    // view lays its rows out once.
+    const QStringList names = ListingNames;
+    const QList<quint32> attributes = ListingAttributes;
+    const QList<qint64> sizes = ListingSizes;
+    QSet<QStringView> added;
+    added.reserve(names.size());
     QTreeWidgetItem* parent = node(path);
-    if (parent == nullptr)
-        return;
-    QList<QTreeWidgetItem*> children;
-    children.reserve(ListingNames.size());
-    for (qsizetype i = 0; i < ListingNames.size(); ++i) {
-        const QString key = ftptree::childPath(path, ListingNames[i]);
-        // A server that lists a name twice gets one node for it.
-        if (nodes_.contains(key))
-            continue;
-        auto* child = new QTreeWidgetItem(QStringList{key});
-        setPicture(child, ftptree::pictureOf(ListingAttributes.value(i)));
-        nodes_.insert(key, child);
-        children.append(child);
+    for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
+        added.insert(static_cast<const FtpNode*>(parent->child(i))->name());
+    QTreeWidgetItem* last = nullptr;
+    QElapsedTimer slice;
+    for (qsizetype i = 0; i < names.size();) {
+        parent = node(path);
+        if (parent == nullptr)
+            break;
+        QList<QTreeWidgetItem*> children;
+        slice.start();
+        for (; i < names.size() && (children.size() % 256 != 0 || slice.elapsed() < SliceMs); ++i) {
+            // A server that lists a name twice gets one node for it.
+            if (added.contains(names[i]))
+                continue;
+            added.insert(names[i]);
+            const QString picture = ftptree::pictureOf(attributes.value(i));
+            auto* child = new FtpNode(names[i], picture,
+                                      picture == ftptree::Leaf ? sizes.value(i, -1) : -1, &icons_);
+            if (picture != ftptree::Leaf)
+                nodes_.insert(ftptree::childPath(path, names[i]), child);
+            children.append(child);
+        }
+        if (!children.isEmpty()) {
+            parent->addChildren(children);
+            last = children.last();
+        }
+        if (i < names.size()) {
+            auto pause = worker_.pause();
+            co_await pause;
+            if (stopped_)
+                break;
+        }
     }
-    if (children.isEmpty())
-        return;
-    parent->addChildren(children);
-    parent->setExpanded(true);
-    TreeView1->scrollToItem(children.last());
+    // The rest in steps of their own too: each may take a while for a large folder.
+    added = {};
+    if (names.size() > ListingCopyLimit) {
+        auto pause = worker_.pause();
+        co_await pause;
+    }
+    if (last != nullptr && (parent = node(path)) != nullptr) {
+        parent->setExpanded(true);
+        TreeView1->scrollToItem(last);
+    }
+    // The nodes hold the names now; a listing of a million entries is not kept twice.
+    if (names.size() > ListingCopyLimit) {
+        auto pause = worker_.pause();
+        co_await pause;
+        ClearListing();
+    }
 }
 
 void FrmFTP::ClearListing() {
     ListingNames.clear();
     ListingAttributes.clear();
+    ListingSizes.clear();
 }
 
 ftp::Task FrmFTP::TreeView1_DblClick() {
@@ -541,7 +635,8 @@ ftp::Task FrmFTP::TreeView1_DblClick() {
         const QString key = selected->text(0);
         ftp::Task listing = ListRemoteDirectory(key);
         co_await listing;
-        AddListingNodes(key);
+        ftp::Task adding = AddListingNodes(key);
+        co_await adding;
     } else if (picture == ftptree::Open) {
         setPicture(selected, ftptree::Closed);
         removeChildren(selected);
@@ -578,12 +673,11 @@ QTreeWidgetItem* FrmFTP::selectedNode() const {
 }
 
 QString FrmFTP::pictureOf(const QTreeWidgetItem* item) const {
-    return item->data(0, PictureRole).toString();
+    return static_cast<const FtpNode*>(item)->picture();
 }
 
 void FrmFTP::setPicture(QTreeWidgetItem* item, const QString& key) {
-    item->setData(0, PictureRole, key);
-    item->setIcon(0, QIcon(ImageList1.value(key)));
+    static_cast<FtpNode*>(item)->setPicture(key);
 }
 
 void FrmFTP::removeChildren(QTreeWidgetItem* item) {
@@ -594,7 +688,10 @@ void FrmFTP::removeChildren(QTreeWidgetItem* item) {
 }
 
 void FrmFTP::forgetKeys(QTreeWidgetItem* item) {
-    nodes_.remove(item->text(0));
+    // Only folders and the root are found by their key.
+    if (pictureOf(item) == ftptree::Leaf)
+        return;
+    nodes_.remove(static_cast<const FtpNode*>(item)->path());
     for (int i = 0; i < item->childCount(); ++i)
         forgetKeys(item->child(i));
 }
@@ -622,11 +719,11 @@ void FrmFTP::beginTransfer(const QString& what) {
     TransferProgress->setEnabled(true);
     TransferProgress->setValue(0);
     TransferText->setText(what);
-    cmdStop->setEnabled(true);
+    transferring_ = true;
 }
 
 void FrmFTP::showProgress(qint64 done, qint64 total) {
-    if (!cmdStop->isEnabled())
+    if (!transferring_)
         return;
     if (total > 0) {
         TransferProgress->setRange(0, 1000);
@@ -644,7 +741,7 @@ void FrmFTP::showProgress(qint64 done, qint64 total) {
 }
 
 void FrmFTP::endTransfer() {
-    cmdStop->setEnabled(false);
+    transferring_ = false;
     TransferProgress->setRange(0, 1000);
     TransferProgress->setValue(0);
     TransferProgress->setEnabled(false);

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QStringList>
@@ -75,7 +76,7 @@ private:
     ftp::Task ChangeRemoteDirectory(QString path);
     void ErrorOut(quint32 error, const QString& call);
     ftp::Task ListRemoteDirectory(QString path);
-    void AddListingNodes(const QString& path);
+    ftp::Task AddListingNodes(QString path);
     void ClearListing();
     ftp::Task refreshNode(QString key);
 
@@ -113,7 +114,11 @@ private:
     FtpTransferType TransferType = FtpTransferType::Binary;
     QStringList ListingNames;
     QList<quint32> ListingAttributes;
+    // The sizes the listing gave (-1: none), read by a download to know that it is whole.
+    QList<qint64> ListingSizes;
     QHash<QString, QPixmap> ImageList1;
+    // One icon for each picture, in the order of the picture keys, shared by every node.
+    QList<QIcon> icons_;
 
     QLabel* lblProxy;
     QLineEdit* txtProxy;
@@ -141,7 +146,10 @@ private:
     QPushButton* cmdStop;
 
     bool controlsEnabled_ = false;
-    // Nodes by key (their tree path).
+    // The user asked the running command to stop.
+    bool stopped_ = false;
+    bool transferring_ = false;
+    // The root and the folders by key (their tree path).
     QHash<QString, QTreeWidgetItem*> nodes_;
     QElapsedTimer transferClock_;
     ftp::FtpWorker worker_;

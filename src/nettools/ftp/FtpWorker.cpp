@@ -1,5 +1,7 @@
 #include "nettools/ftp/FtpWorker.h"
 
+#include <QTimer>
+
 namespace velmora::ftp {
 
 FtpWorker::FtpWorker(QObject* parent)
@@ -40,6 +42,11 @@ void FtpWorker::post(std::function<void()> job, std::coroutine_handle<> awaiter)
             QMetaObject::invokeMethod(this, &FtpWorker::resumeWaiting, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void FtpWorker::resumeSoon(std::coroutine_handle<> awaiter) {
+    waiting_ = awaiter;
+    QTimer::singleShot(0, this, &FtpWorker::resumeWaiting);
 }
 
 void FtpWorker::resumeWaiting() {

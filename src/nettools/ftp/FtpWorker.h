@@ -109,6 +109,20 @@ public:
     // Runs a job on the worker thread without waiting for it (closing a connection).
     void post(std::function<void()> job);
 
+    class Pause {
+    public:
+        explicit Pause(FtpWorker* worker)
+            : worker_(worker) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> awaiter) { worker_->resumeSoon(awaiter); }
+        void await_resume() const noexcept {}
+
+    private:
+        FtpWorker* worker_;
+    };
+    // Lets the window's events run before the procedure goes on (long work in slices).
+    Pause pause() { return Pause(this); }
+
     // Waits for the running job to return (stop its call first) and drops the procedure.
     // Nothing runs afterwards.
     void shutdown();
@@ -118,6 +132,7 @@ Q_SIGNALS:
 
 private:
     void post(std::function<void()> job, std::coroutine_handle<> awaiter);
+    void resumeSoon(std::coroutine_handle<> awaiter);
     void resumeWaiting();
     void finishIfDone();
 

@@ -37,13 +37,13 @@ public:
             cwd_ = directory;
             return true;
         }
-        bool list(QList<FtpEntry>& entries) override {
+        bool list(FtpListing& listing) override {
             service_.calls.append(QStringLiteral("list ") + cwd_);
-            entries = service_.directories.value(cwd_);
-            return entries.isEmpty() ? internet_.fail(ftperror::NoMoreFiles, {}) : true;
+            listing.entries = service_.directories.value(cwd_);
+            return listing.entries.isEmpty() ? internet_.fail(ftperror::NoMoreFiles, {}) : true;
         }
         bool get(const QString& remoteName, const QString& localPath, FtpTransferType type,
-                 const FtpProgress&) override {
+                 const FtpProgress&, const FtpDownload&) override {
             service_.calls.append(QStringLiteral("get %1 %2").arg(remoteName).arg(int(type)));
             for (const FtpEntry& e : service_.directories.value(cwd_))
                 if (e.name == remoteName && e.attributes != ftpattribute::Directory) {

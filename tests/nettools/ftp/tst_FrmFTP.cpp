@@ -42,7 +42,10 @@ class FtpWindowTest : public QObject {
             server.makeFolder(QLatin1String(folder));
         server.writeFile(QStringLiteral("readme"), "hello\nworld\n");
         server.writeFile(QStringLiteral("pub/notes.txt"), "one\ntwo\n");
-        server.writeFile(QStringLiteral("slow/big.bin"), QByteArray(4 << 20, 'b'));
+        QByteArray big;
+        for (quint32 i = 0; i < (2u << 20); ++i)
+            big.append(static_cast<char>((i * 131u) % 251u));
+        server.writeFile(QStringLiteral("slow/big.bin"), big);
     }
 
     QString server() const { return mlsd_->address(); }
@@ -235,18 +238,19 @@ private Q_SLOTS:
         QCOMPARE(ui_->tree()->topLevelItemCount(), 0);
     }
 
-    // A download that breaks off leaves no file under the target's name, and the next
-    // connection works.
-    void brokenDownload_data() {
+    // A download that breaks off leaves no file under the target's name, only its partial
+    // file; the next connection works, and Get of the same file offers to go on from there.
+    void brokenDownloadResumes_data() {
         QTest::addColumn<bool>("kill");
         QTest::newRow("server killed") << true;
         QTest::newRow("stopped by the user") << false;
     }
-    void brokenDownload() {
+    void brokenDownloadResumes() {
         QFETCH(bool, kill);
         QVERIFY(connectTo(server()));
+        const QString big = server() + QStringLiteral("/slow/big.bin");
         QVERIFY(ui_->activate(server() + QStringLiteral("/slow")));
-        QVERIFY(ui_->select(server() + QStringLiteral("/slow/big.bin")));
+        QVERIFY(ui_->select(big));
         ui_->button("cmdGet")->click();
         auto* progress = ui_->find<QProgressBar>("TransferProgress");
         QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 5000);
@@ -261,11 +265,26 @@ private Q_SLOTS:
         QCOMPARE(env_->dialogs().texts(),
                  QStringList{QStringLiteral("FtpGetFile Err: %1\r\nClose Connection and Session?")
                                  .arg(kill ? 12030 : 12017)});
-        QVERIFY(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("big.bin.part")});
+        const qint64 kept = QFileInfo(local_->filePath(QStringLiteral("big.bin.part"))).size();
+        QVERIFY(kept > 0);
 
         QVERIFY(ui_->click("cmdDisconnect"));
         QVERIFY(ui_->click("cmdConnect"));
         QCOMPARE(ui_->node(server())->childCount(), 5);
+        QVERIFY(ui_->activate(server() + QStringLiteral("/slow")));
+        QVERIFY(ui_->select(big));
+        env_->dialogs().shown.clear();
+        env_->dialogs().messageAnswers.enqueue(DialogAnswer::Yes);
+        QVERIFY(ui_->click("cmdGet", 30000));
+        QCOMPARE(env_->dialogs().texts(),
+                 QStringList{QStringLiteral("Продолжить загрузку с %1 байт?").arg(kept)});
+        QCOMPARE(env_->dialogs().shown[0].buttons, DialogButtons::YesNo);
+        QCOMPARE(fileBytes(local_->filePath(QStringLiteral("big.bin"))),
+                 mlsd_->readFile(QStringLiteral("slow/big.bin")));
+        QCOMPARE(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("big.bin")});
     }
 
     void closingTheWindowDuringATransfer() {
@@ -279,7 +298,7 @@ private Q_SLOTS:
         ui_->window->close();
         QVERIFY(clock.elapsed() < 1500);
         QTRY_VERIFY(!ui_->window);
-        QVERIFY(QDir(local_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!QFile::exists(local_->filePath(QStringLiteral("big.bin"))));
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 using namespace velmora;
@@ -68,6 +69,15 @@ private Q_SLOTS:
 
     void controlsFollowTheStates() {
         QCOMPARE(ui_->window->windowTitle(), QStringLiteral("FTP клиент"));
+        // Every caption shows whole.
+        for (const QLabel* label : ui_->window->findChildren<QLabel*>())
+            QVERIFY2(
+                QFontMetrics(label->font()).horizontalAdvance(label->text()) <=
+                    label->contentsRect().width(),
+                qPrintable(label->objectName() +
+                           QStringLiteral(": %1 > %2")
+                               .arg(QFontMetrics(label->font()).horizontalAdvance(label->text()))
+                               .arg(label->contentsRect().width())));
         QVERIFY(ui_->find<QCheckBox>("chkPassive")->isChecked());
         QVERIFY(ui_->find<QRadioButton>("optBin")->isChecked());
         QCOMPARE(enabledControls(), QStringLiteral("cmdInternetOpen txtProxy"));

@@ -1,0 +1,227 @@
+#include "FtpWindowDriver.h"
+#include "platform/CurlFtp.h"
+#include "support/ScriptedFtpServer.h"
+#include "support/TestEnvironment.h"
+#include "support/Warnings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace velmora;
+using velmora::test::ScriptedFtpServer;
+
+Q_DECLARE_METATYPE(ScriptedFtpServer::Script)
+
+namespace {
+
+ScriptedFtpServer::Script silent() {
+    ScriptedFtpServer::Script script;
+    script.greet = false;
+    return script;
+}
+
+ScriptedFtpServer::Script stalling() {
+    ScriptedFtpServer::Script script;
+    script.listing = ScriptedFtpServer::Listing::Stall;
+    return script;
+}
+
+// Counts a timer's ticks while the window works: they arrive only while its thread is free.
+class Ticks {
+public:
+    explicit Ticks(std::function<void()> onTick = {}) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, onTick] {
+            ++count;
+            if (onTick)
+                onTick();
+        });
+        timer_.start();
+    }
+    int count = 0;
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+// The FTP window against servers that misbehave: every wait can be stopped and none lasts for
+// ever, the window keeps answering, and nothing the servers send becomes a wrong entry or file.
+class FtpPeersTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnvironment> env_;
+    std::unique_ptr<test::FtpWindowDriver> ui_;
+    std::unique_ptr<QTemporaryDir> local_;
+
+    void useLimits(const FtpLimits& limits) {
+        services().ftp = std::make_shared<CurlFtpService>(limits);
+    }
+
+    void startConnecting(const QString& address) {
+        ui_->button("cmdInternetOpen")->click();
+        ui_->typeConnection(address);
+        ui_->button("cmdConnect")->click();
+    }
+
+private Q_SLOTS:
+    void init() {
+        velmora::test::failOnUnexpectedWarnings();
+        env_ = std::make_unique<test::TestEnvironment>();
+        useLimits({});
+        ui_ = std::make_unique<test::FtpWindowDriver>();
+        QVERIFY(ui_->window);
+        local_ = std::make_unique<QTemporaryDir>();
+        ui_->setLocalFolder(local_->path());
+    }
+    void cleanup() {
+        ui_.reset();
+        env_.reset();
+        local_.reset();
+    }
+
+    // Stop ends a wait on a silent server (the window's own limits are far off), and so does
+    // the time limit.
+    void silentServers_data() {
+        QTest::addColumn<ScriptedFtpServer::Script>("script");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("never greets, stopped")
+            << silent() << true << QStringLiteral("InternetConnect Err: 12017");
+        QTest::newRow("never greets, time limit")
+            << silent() << false << QStringLiteral("InternetConnect Err: 12002");
+        QTest::newRow("stalls after 150, stopped")
+            << stalling() << true << QStringLiteral("FtpFindFirstFile Err: 12017");
+        QTest::newRow("stalls after 150, time limit")
+            << stalling() << false << QStringLiteral("FtpFindFirstFile Err: 12002");
+    }
+    void silentServers() {
+        QFETCH(ScriptedFtpServer::Script, script);
+        QFETCH(bool, stop);
+        QFETCH(QString, report);
+        if (!stop)
+            useLimits({500, 1, 1000000, qint64(256) << 20});
+        ScriptedFtpServer server(script);
+        Ticks ticks;
+        startConnecting(server.address());
+        QVERIFY(ui_->window->busy());
+        QVERIFY(ui_->button("cmdStop")->isEnabled());
+        QTRY_VERIFY(ticks.count > 5);
+        if (stop)
+            ui_->button("cmdStop")->click();
+        QVERIFY(ui_->waitIdle(stop ? 5000 : 15000));
+        QCOMPARE(env_->dialogs().texts(),
+                 QStringList{report + QStringLiteral("\r\nClose Connection and Session?")});
+        QVERIFY(!ui_->button("cmdStop")->isEnabled());
+    }
+
+    void closingTheWindowEndsAWaitAtOnce() {
+        ScriptedFtpServer server(stalling());
+        startConnecting(server.address());
+        QTRY_VERIFY(server.commands().contains("MLSD"));
+        QElapsedTimer clock;
+        clock.start();
+        ui_->window->close();
+        QTRY_VERIFY(!ui_->window);
+        QVERIFY(clock.elapsed() < 1500);
+    }
+
+    // What arrived before a 426 stays and is reported as the rest of the listing failing.
+    void listingCutByAnError() {
+        ScriptedFtpServer::Script script;
+        script.listingBytes = "type=file;size=1; one\r\ntype=dir; two\r\n";
+        script.listingEnd = "426 Connection closed; transfer aborted.";
+        ScriptedFtpServer server(script);
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle());
+        QCOMPARE(ui_->children(server.address()),
+                 (QStringList{server.address() + QStringLiteral("/one:leaf"),
+                              server.address() + QStringLiteral("/two:closed")}));
+        QCOMPARE(env_->dialogs().texts(),
+                 (QStringList{QStringLiteral("InternetFindNextFile Extd Err: 426 426 Connection "
+                                             "closed; transfer aborted."),
+                              QStringLiteral("InternetFindNextFile Err: 12003\r\nClose "
+                                             "Connection and Session?")}));
+    }
+
+    // A listing without end is cut at the limit, the entries so far in the tree; the tree is
+    // filled in slices, the window's timer ticking between them.
+    void endlessListingIsCut() {
+        useLimits({30000, 60, 100000, qint64(256) << 20});
+        ScriptedFtpServer::Script script;
+        script.listing = ScriptedFtpServer::Listing::Endless;
+        ScriptedFtpServer server(script);
+        QTreeWidget* tree = ui_->tree();
+        bool tickedWhileFilling = false;
+        Ticks ticks([&] {
+            if (tree->topLevelItemCount() == 1) {
+                const int added = tree->topLevelItem(0)->childCount();
+                tickedWhileFilling = tickedWhileFilling || (added > 0 && added < 100000);
+            }
+        });
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle(60000));
+        QCOMPARE(ui_->node(server.address())->childCount(), 100000);
+        QVERIFY(tickedWhileFilling);
+        QCOMPARE(env_->dialogs().texts(),
+                 QStringList{QStringLiteral(
+                     "The listing is too long: only its first 100000 entries are shown!")});
+    }
+
+    // Stop also ends the filling of the tree, keeping the nodes added so far.
+    void stopWhileTheTreeFills() {
+        ScriptedFtpServer::Script script;
+        script.listing = ScriptedFtpServer::Listing::Generated;
+        script.generatedEntries = 200000;
+        ScriptedFtpServer server(script);
+        QTreeWidget* tree = ui_->tree();
+        int seen = 0;
+        Ticks ticks([&] {
+            if (seen == 0 && tree->topLevelItemCount() == 1 &&
+                tree->topLevelItem(0)->childCount() > 0) {
+                seen = tree->topLevelItem(0)->childCount();
+                ui_->button("cmdStop")->click();
+            }
+        });
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle(60000));
+        QVERIFY(seen > 0);
+        const int kept = ui_->tree()->topLevelItem(0)->childCount();
+        QVERIFY2(kept >= seen && kept < 200000, qPrintable(QString::number(kept)));
+        QVERIFY(env_->dialogs().shown.isEmpty());
+        QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
+    }
+
+    void namesWithLineBreaksAreNotListed() {
+        ScriptedFtpServer::Script script;
+        script.listingBytes = "type=file; cr\r\ntype=file; cr\rname\r\ntype=file; lf\nname\r\n"
+                              "type=file; crlf\r\nname\r\ntype=file;  blanks \r\n";
+        ScriptedFtpServer server(script);
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle());
+        QCOMPARE(ui_->children(server.address()),
+                 (QStringList{server.address() + QStringLiteral("/cr:leaf"),
+                              server.address() + QStringLiteral("/ blanks :leaf")}));
+    }
+
+    // The server ends the transfer half way with 226: a failure, and no file under the name.
+    void shortDownloadFails() {
+        ScriptedFtpServer::Script script;
+        script.listingBytes = "type=file;size=1000; half.bin\r\n";
+        script.file = QByteArray(500, 'h');
+        ScriptedFtpServer server(script);
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle());
+        QVERIFY(ui_->select(server.address() + QStringLiteral("/half.bin")));
+        QVERIFY(ui_->click("cmdGet"));
+        QCOMPARE(env_->dialogs().texts(),
+                 QStringList{QStringLiteral("FtpGetFile Err: 12030\r\nClose Connection and "
+                                            "Session?")});
+        QVERIFY(!QFile::exists(local_->filePath(QStringLiteral("half.bin"))));
+    }
+};
+
+QTEST_MAIN(FtpPeersTest)
+#include "tst_FtpPeers.moc"
