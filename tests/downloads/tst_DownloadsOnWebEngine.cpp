@@ -228,12 +228,14 @@ class DownloadsOnWebEngineTest : public QObject {
             },
             timeout);
     }
-    // Waits until the page's link is there: its document has loaded.
-    bool waitForLink() {
+    // Waits until the page's link to href is there: the document asked for has loaded, not the
+    // one before it, whose link may still be on screen.
+    bool waitForLink(const QString& href) {
         return waitUntil([&] {
             bool present = false;
-            view->RunScript(QStringLiteral("!!document.getElementById('l')"), 5000,
-                            [&](std::optional<QVariant> r) { present = r && r->toBool(); });
+            view->RunScript(
+                QStringLiteral("document.getElementById('l')?.getAttribute('href')"), 5000,
+                [&](std::optional<QVariant> r) { present = r && r->toString() == href; });
             runEventsFor(50);
             return present;
         });
@@ -294,6 +296,7 @@ private Q_SLOTS:
         const int before = rows();
         view->Navigate(server.url(QStringLiteral("/page?href=") +
                                   QString::fromLatin1(QUrl::toPercentEncoding(file))));
+        QVERIFY(waitForLink(file));
         QVERIFY(clickLink());
         QVERIFY(waitEnded(before));
         // The first download of the session shows the window.
@@ -398,7 +401,7 @@ private Q_SLOTS:
     void theFourthDownloadWithoutAGestureAsks() {
         // A navigation starts the count afresh.
         view->Navigate(server.url(QStringLiteral("/page?href=x")));
-        QVERIFY(waitForLink());
+        QVERIFY(waitForLink(QStringLiteral("x")));
         const int before = rows();
         dialogs->messageAnswers.enqueue(DialogAnswer::No);
         const QString script = QStringLiteral(
@@ -449,7 +452,7 @@ private Q_SLOTS:
                                   QStringLiteral("&big=1")));
         QVERIFY(waitUntil([&] { return view->LocationURL().contains(QStringLiteral("big=1")); }));
         QWebEngineView* engine = view->engineView();
-        QVERIFY(waitForLink());
+        QVERIFY(waitForLink(file));
         QTemporaryDir elsewhere;
         const QString chosen = elsewhere.filePath(QStringLiteral("ссылка.bin"));
         dialogs->saveAnswers.enqueue(chosen);
