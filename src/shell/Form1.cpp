@@ -1,6 +1,7 @@
 #include "shell/Form1.h"
 
 #include "app/Config.h"
+#include "app/FittingCaption.h"
 #include "app/MainWindow.h"
 #include "app/PasswordHiding.h"
 #include "app/Program.h"
@@ -68,19 +69,6 @@ QPixmap blockedPopupPicture() {
     painter.setPen(QPen(QColor(200, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(8, 20), QPointF(24, 5));
     return picture;
-}
-
-// A caption too wide for its label at the label's font gets a smaller font, so that all of it
-// shows in the label's width.
-void fitToWidth(QLabel* label) {
-    QFont font = label->font();
-    const int width = label->contentsRect().width();
-    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (QFontMetrics(font).horizontalAdvance(label->text()) <= width)
-            break;
-    }
-    label->setFont(font);
 }
 
 // Watches a just-shown window until the window manager has framed it, then places it by its

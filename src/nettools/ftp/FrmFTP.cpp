@@ -1,6 +1,7 @@
 #include "nettools/ftp/FrmFTP.h"
 
 #include "app/Config.h"
+#include "app/FittingCaption.h"
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "nettools/ftp/DirListBox.h"
@@ -43,13 +44,7 @@ constexpr qint64 ProgressIntervalMs = 100;
 QLabel* label(QWidget* parent, const QString& name, int left, int top, int width, int height,
               const QString& caption) {
     auto* label = control<QLabel>(parent, name, left, top, width, height, caption);
-    QFont font = label->font();
-    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (QFontMetrics(font).horizontalAdvance(caption) <= label->contentsRect().width())
-            break;
-    }
-    label->setFont(font);
+    fitToWidth(label);
     return label;
 }
 

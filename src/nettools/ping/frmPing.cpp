@@ -1,6 +1,7 @@
 #include "nettools/ping/frmPing.h"
 
 #include "app/Config.h"
+#include "app/FittingCaption.h"
 #include "app/Services.h"
 #include "app/Twips.h"
 #include "app/WrappingButton.h"
@@ -38,13 +39,7 @@ using twips::control;
 QLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top,
               int width, int height) {
     auto* label = control<QLabel>(parent, name, left, top, width, height, caption);
-    QFont font = label->font();
-    for (qreal size = font.pointSizeF(); size > 4; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (QFontMetrics(font).horizontalAdvance(caption) <= label->contentsRect().width())
-            break;
-    }
-    label->setFont(font);
+    fitToWidth(label);
     return label;
 }
 
