@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/Services.h"
 #include "app/SingleInstance.h"
 #include "app/WindowRegistry.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace velmora::program {
 
@@ -76,6 +78,8 @@ Window* start(const std::function<Window*()>& showFirstWindow) {
 }
 
 void end(int status) {
+    for (const auto& stop : std::exchange(services().ending, {}))
+        stop();
     // The window that asked for the end may be inside its own close handling, so windows are
     // only hidden here; main() destroys them once the event loop has returned.
     const QList<Window*> windows = registry().windows();

@@ -29,8 +29,10 @@ void prepareApplication(QApplication& app);
 // returns it.
 velmora::Window* start(const std::function<velmora::Window*()>& showFirstWindow);
 
-// The one end of the program, used by every path that ends it: every loaded window writes
-// what it keeps in files, then all windows go and the event loop ends with the status.
+// The one end of the program, used by every path that ends it: what must stop first stops
+// (services().ending: a later start is no longer handed to this program but runs itself),
+// every loaded window writes what it keeps in files, then all windows go and the event loop
+// ends with the status.
 void end(int status = 0);
 
 } // namespace velmora::program

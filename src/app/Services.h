@@ -50,6 +50,9 @@ struct Services {
     std::shared_ptr<DownloadService> downloads;
     // Run once when the web engine module is loaded, for the folders that use its services.
     std::vector<std::function<void()>> webEngineStarted;
+    // Run once, first, when the program begins to end: what must stop before the windows
+    // save and go (the hand-over to later starts).
+    std::vector<std::function<void()>> ending;
 
     // A path in the application folder.
     QString appFile(const QString& name) const;

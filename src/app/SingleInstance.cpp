@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "app/Services.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -188,9 +190,26 @@ bool SingleInstance::listen(QString* error) {
         }
         QLocalServer::removeServer(path_);
     }
-    if (server_.listen(path_))
+    if (server_.listen(path_)) {
+        // A program that is ending takes no more: the later start runs itself.
+        services().ending.push_back([self = QPointer(this)] {
+            if (self)
+                self->stopListening();
+        });
         return true;
+    }
     return fail(server_.errorString());
+}
+
+void SingleInstance::stopListening() {
+    // Before close(): the sockets served are the server's children.
+    for (QLocalSocket* socket :
+         server_.findChildren<QLocalSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+        disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+    server_.close();
 }
 
 void SingleInstance::setLimits(int connections, int messageTimeoutMs) {

@@ -65,8 +65,13 @@ public:
     bool handOver(const CommandLineRequest& request, int timeoutMs = 3000);
 
     // Becomes the running program. A socket file left by a program that ended is removed first,
-    // but only when it is this user's and nobody answers on it.
+    // but only when it is this user's and nobody answers on it. Once the program begins to end
+    // (program::end), it stops listening.
     bool listen(QString* error);
+    // Ends being the running program, for a program that is ending: the socket file goes, so
+    // a later start runs itself, and a later start being served is dropped (it runs itself
+    // too).
+    void stopListening();
 
     // How many later starts may talk at once, and how long one has for its whole message.
     void setLimits(int connections, int messageTimeoutMs);

@@ -4,6 +4,7 @@
 #include "support/Wait.h"
 #include "support/Warnings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -159,6 +162,48 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return received.count() == 1; }));
         later.join();
         QVERIFY(taken);
+    }
+
+    // A program that has begun to end takes no more: a later start runs itself, one being
+    // served is dropped, and the next program can listen at once.
+    void endingProgramHandsNothingOver() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.socket"));
+        SingleInstance ending(path);
+        QVERIFY(ending.listen(nullptr));
+        QSignalSpy received(&ending, &SingleInstance::requestReceived);
+        QLocalSocket midway;
+        midway.connectToServer(path);
+        QVERIFY(midway.waitForConnected(2000));
+        midway.write(header(handover::Magic, handover::Version, 100));
+        midway.flush();
+        QVERIFY(waitUntil([&] { return ending.connectionCount() == 1; }));
+
+        program::end();
+        // The event loop has been told to end; what still runs events does so as the web
+        // engine's teardown does, by processing them directly.
+        const auto pumpUntil = [](const std::function<bool()>& done) {
+            QDeadlineTimer deadline(10000);
+            while (!done() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return done();
+        };
+        QVERIFY(pumpUntil([&] { return midway.state() == QLocalSocket::UnconnectedState; }));
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://a.test/")};
+        std::atomic<bool> taken = true;
+        std::atomic<bool> done = false;
+        std::thread later([&] {
+            taken = SingleInstance(path).handOver(request);
+            done = true;
+        });
+        QVERIFY(pumpUntil([&] { return done.load(); }));
+        later.join();
+        QVERIFY(!taken);
+        QCOMPARE(received.count(), 0);
+        SingleInstance next(path);
+        QString error;
+        QVERIFY2(next.listen(&error), qPrintable(error));
     }
 
     void privateFolders() {

@@ -2,6 +2,8 @@
 #include "support/StaleSocket.h"
 #include "support/Warnings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +20,18 @@ class tst_TwoStarts : public QObject {
 private:
     QTemporaryDir home_;
     QString socket_;
+    // The program as the tests start it: linked into the temporary folder with its web engine
+    // module, so that the files it keeps beside itself (the journal) land there, never in the
+    // build folder.
+    QString program_;
+
+    // A hard link where the file system allows it (the build's program is large), else a copy.
+    static bool placeBeside(const QString& source, const QString& folder) {
+        const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
+        return ::link(QFile::encodeName(source).constData(),
+                      QFile::encodeName(target).constData()) == 0 ||
+               QFile::copy(source, target);
+    }
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -31,7 +45,7 @@ private:
     void startFirst(QProcess& first) {
         first.setProcessEnvironment(environment());
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(QString::fromLocal8Bit(qgetenv("VELMORA_EXE")), {});
+        first.start(program_, {});
         QVERIFY(first.waitForStarted());
     }
 
@@ -45,10 +59,15 @@ private:
     int secondStart(const QStringList& arguments) {
         QProcess second;
         second.setProcessEnvironment(environment());
-        second.start(QString::fromLocal8Bit(qgetenv("VELMORA_EXE")), arguments);
+        second.start(program_, arguments);
         if (!second.waitForFinished(30000))
             return -1;
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    }
+
+    static bool journalHolds(const QString& path, const QString& text) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
     }
 
 private Q_SLOTS:
@@ -62,6 +81,13 @@ private Q_SLOTS:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                   QFileDevice::ExeOwner);
         socket_ = home_.filePath(QStringLiteral("runtime/velmora.socket"));
+        const QString built = QString::fromLocal8Bit(qgetenv("VELMORA_EXE"));
+        const QString folder = home_.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(placeBeside(built, folder));
+        QVERIFY(placeBeside(
+            QFileInfo(built).dir().filePath(QStringLiteral("libvelmora_webengine.so")), folder));
+        program_ = QDir(folder).filePath(QFileInfo(built).fileName());
     }
 
     void secondStartHandsItsAddressOver_data() {
@@ -76,6 +102,8 @@ private Q_SLOTS:
             QVERIFY(velmora::test::leaveStaleSocket(socket_));
             QVERIFY(!listening());
         }
+        const QString journal = QFileInfo(program_).dir().filePath(QStringLiteral("RaVod.vtl"));
+        QFile::remove(journal);
         LoopbackHttpServer server;
         QVERIFY(server.start());
         server.page(QStringLiteral("/handed"), "<html><body>handed over</body></html>");
@@ -87,6 +115,9 @@ private Q_SLOTS:
         QCOMPARE(secondStart({server.url(QStringLiteral("/handed"))}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(server.requested.contains(QStringLiteral("/handed")), 30000);
         QCOMPARE(first.state(), QProcess::Running);
+        // The address opened reaches the journal beside the program started, in the test's
+        // own folder.
+        QTRY_VERIFY_WITH_TIMEOUT(journalHolds(journal, QStringLiteral("/handed")), 30000);
 
         // A crash: the socket file stays behind for the next row.
         ::kill(pid_t(first.processId()), SIGKILL);
