@@ -106,8 +106,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(version);
     velmora::program::prepareApplication(app);
-    QApplication::setWindowIcon(programIcon());
-
     // One program per user: a later start hands its addresses to the running one.
     velmora::CommandLineRequest& request = outcome.request;
     for (QString& address : request.addresses)
@@ -154,6 +152,9 @@ int main(int argc, char** argv) {
                              velmora::Form1::openSecondaryWindowAt(address);
                      });
     velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
+    // The icon's pictures take a few milliseconds to read and send: they follow the chooser's
+    // first frame, before the engine loads.
+    velmora::program::afterFirstFrame(chooser, [] { QApplication::setWindowIcon(programIcon()); });
     // Chromium's libraries load once the chooser is on screen, while the user reads it (after
     // the start-up probe's mark of that frame).
     velmora::program::afterFirstFrame(chooser, [] {
