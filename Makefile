@@ -5,9 +5,9 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
 # Building and running.
-RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-webengine-dev qt6-webchannel-dev \
-                qt6-5compat-dev qt6-translations-l10n libcurl4-openssl-dev fonts-dejavu-core \
-                libqt6sql6-sqlite
+RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-webengine-dev \
+                qt6-webchannel-dev qt6-5compat-dev qt6-translations-l10n libcurl4-openssl-dev \
+                fonts-dejavu-core libqt6sql6-sqlite
 # Running the tests: a display-less Qt, real network peers on loopback and in namespaces.
 TEST_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb xauth iproute2 iputils-ping traceroute \
                  nftables whois openbox proftpd-core openssl nginx-light \

@@ -33,6 +33,11 @@ import seen  # noqa: E402
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 7
 READING_MS = 1500  # how long the user reads the chooser before the click
+# Each start waits this long after the one before: a program started while the display is still
+# busy with the end of the one before (or its last threads) takes up to twice as long to make
+# its application object, so back to back the side that follows a short-lived program would
+# lose by the order alone. A user starts the program on a quiet desktop.
+SETTLE_S = 0.5
 
 if not os.environ.get("DISPLAY"):
     os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", sys.executable]
@@ -103,13 +108,18 @@ def page_times(program, page, colours, screen):
 
 
 def alternate(measure, sides):
-    """Each side measured once to warm the caches, then rounds of all sides in turn."""
+    """Each side measured once to warm the caches, then rounds of all sides in turn, each start
+    on a settled display."""
+    def settled(side):
+        time.sleep(SETTLE_S)
+        return measure(side)
+
     for side in sides:
-        measure(side)
+        settled(side)
     results = [[] for _ in sides]
     for _ in range(rounds):
         for i, side in enumerate(sides):
-            results[i].append(measure(side))
+            results[i].append(settled(side))
     return results
 
 

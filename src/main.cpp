@@ -12,6 +12,7 @@
 #include "history/frmFavor.h"
 #include "nettools/NettoolsWindows.h"
 #include "pagetools/PagetoolsWindows.h"
+#include "platform/SharedGlContext.h"
 #include "search/SearchWindows.h"
 #include "shell/Form1.h"
 #include "shell/ShellWindows.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +67,19 @@ int exchangeBookmarks(int argc, char** argv, velmora::CommandLineRequest request
     return result.exitStatus;
 }
 
+// The icon as pictures: Qt reads SVG only with a plugin that Debian packages apart. Read as
+// PNG and nothing else, for a reader left to find the format loads every picture plugin to
+// ask each whether it reads the file.
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/icons/%1/velmora.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,15 +101,11 @@ int main(int argc, char** argv) {
         return exchangeBookmarks(argc, argv, std::move(outcome.request));
 
     velmora::program::prepareEnvironment();
+    // OpenGL is loaded with the web engine, once the chooser is drawn.
+    velmora::deferSharedGlContext();
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(version);
     velmora::program::prepareApplication(app);
-    // The icon as pictures: Qt reads SVG only with a plugin that Debian packages apart.
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/velmora.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
-
     // One program per user: a later start hands its addresses to the running one.
     velmora::CommandLineRequest& request = outcome.request;
     for (QString& address : request.addresses)
@@ -140,6 +152,9 @@ int main(int argc, char** argv) {
                              velmora::Form1::openSecondaryWindowAt(address);
                      });
     velmora::program::installStartupProbe(chooser, [chooser] { chooser->openProfile(1); });
+    // The icon's pictures take a few milliseconds to read and send: they follow the chooser's
+    // first frame, before the engine loads.
+    velmora::program::afterFirstFrame(chooser, [] { QApplication::setWindowIcon(programIcon()); });
     // Chromium's libraries load once the chooser is on screen, while the user reads it (after
     // the start-up probe's mark of that frame).
     velmora::program::afterFirstFrame(chooser, [] {

@@ -6,6 +6,7 @@
 #include "platform/LinuxIcmp.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/QtDialogs.h"
+#include "platform/SharedGlContext.h"
 #include "platform/WebEngineModule.h"
 
 #include <QCoreApplication>
@@ -141,6 +142,9 @@ bool startWebEngine() {
     static bool failed = false;
     if (failed)
         return false;
+    // Qt WebEngine's contexts share this one; Qt would have made it with the application.
+    if (!makeSharedGlContext())
+        std::fprintf(stderr, "velmora: OpenGL gave no context to share with the web view\n");
     WebEngineLoad load =
         loadWebEngineModule(webEngineModuleFolders(QCoreApplication::applicationDirPath()),
                             {s.dialogs, config::HomePageAddress});
