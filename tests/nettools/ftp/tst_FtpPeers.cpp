@@ -12,6 +12,7 @@ using namespace velmora;
 using velmora::test::ScriptedFtpServer;
 
 Q_DECLARE_METATYPE(ScriptedFtpServer::Script)
+Q_DECLARE_METATYPE(FtpLimits)
 
 namespace {
 
@@ -88,21 +89,26 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedFtpServer::Script>("script");
         QTest::addColumn<bool>("stop");
         QTest::addColumn<QString>("report");
+        // The limits of a time-limit row: short for the wait under test, the connection's long
+        // enough for a busy machine where the server greets and logs in.
+        QTest::addColumn<FtpLimits>("limits");
         QTest::newRow("never greets, stopped")
-            << silent() << true << QStringLiteral("InternetConnect Err: 12017");
+            << silent() << true << QStringLiteral("InternetConnect Err: 12017") << FtpLimits{};
         QTest::newRow("never greets, time limit")
-            << silent() << false << QStringLiteral("InternetConnect Err: 12002");
+            << silent() << false << QStringLiteral("InternetConnect Err: 12002")
+            << FtpLimits{500, 1, 1000000, qint64(256) << 20};
         QTest::newRow("stalls after 150, stopped")
-            << stalling() << true << QStringLiteral("FtpFindFirstFile Err: 12017");
+            << stalling() << true << QStringLiteral("FtpFindFirstFile Err: 12017") << FtpLimits{};
         QTest::newRow("stalls after 150, time limit")
-            << stalling() << false << QStringLiteral("FtpFindFirstFile Err: 12002");
+            << stalling() << false << QStringLiteral("FtpFindFirstFile Err: 12002")
+            << FtpLimits{10000, 1, 1000000, qint64(256) << 20};
     }
     void silentServers() {
         QFETCH(ScriptedFtpServer::Script, script);
         QFETCH(bool, stop);
         QFETCH(QString, report);
-        if (!stop)
-            useLimits({500, 1, 1000000, qint64(256) << 20});
+        QFETCH(FtpLimits, limits);
+        useLimits(limits);
         ScriptedFtpServer server(script);
         Ticks ticks;
         startConnecting(server.address());
