@@ -30,6 +30,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <functional>
+#include <memory>
 
 using namespace velmora;
 using downloads::RecordState;
@@ -228,31 +230,37 @@ class DownloadsOnWebEngineTest : public QObject {
             },
             timeout);
     }
+    // Runs a script in the page, one run at a time, until its answer is the one wanted. No
+    // event loop runs inside the wait's own, and an answer that comes after the wait has
+    // ended finds its state still there.
+    bool waitForAnswer(const QString& script, std::function<bool(const QVariant&)> wanted) {
+        struct Asking {
+            bool running = false;
+            bool answered = false;
+        };
+        const auto asking = std::make_shared<Asking>();
+        return waitUntil([&] {
+            if (!asking->running && !asking->answered) {
+                asking->running = true;
+                view->RunScript(script, 5000, [asking, wanted](std::optional<QVariant> result) {
+                    asking->running = false;
+                    asking->answered = result && wanted(*result);
+                });
+            }
+            return asking->answered;
+        });
+    }
     // Waits until the page's link to href is there: the document asked for has loaded, not the
     // one before it, whose link may still be on screen.
     bool waitForLink(const QString& href) {
-        return waitUntil([&] {
-            bool present = false;
-            view->RunScript(
-                QStringLiteral("document.getElementById('l')?.getAttribute('href')"), 5000,
-                [&](std::optional<QVariant> r) { present = r && r->toString() == href; });
-            runEventsFor(50);
-            return present;
-        });
+        return waitForAnswer(QStringLiteral("document.getElementById('l')?.getAttribute('href')"),
+                             [href](const QVariant& answer) { return answer.toString() == href; });
     }
     // Clicks the link of the page once it has loaded.
     bool clickLink() {
-        bool clicked = false;
-        return waitUntil([&] {
-            if (!clicked)
-                view->RunScript(QStringLiteral("(() => { const a = document.getElementById('l');"
-                                               " if (a) a.click(); return !!a; })()"),
-                                5000, [&](std::optional<QVariant> result) {
-                                    clicked = clicked || (result && result->toBool());
-                                });
-            runEventsFor(50);
-            return clicked;
-        });
+        return waitForAnswer(QStringLiteral("(() => { const a = document.getElementById('l');"
+                                            " if (a) a.click(); return !!a; })()"),
+                             [](const QVariant& answer) { return answer.toBool(); });
     }
     // Navigates to an address that answers with a file; true once it has ended.
     bool download(const QString& address) {
@@ -479,14 +487,9 @@ private Q_SLOTS:
     void aPdfOpensInTheViewerNotAsADownload() {
         const int before = rows();
         view->Navigate(server.url(QStringLiteral("/pdf")));
-        QString type;
-        QVERIFY(waitUntil([&] {
-            view->RunScript(
-                QStringLiteral("(document.querySelector('embed') || {}).type || ''"), 5000,
-                [&](std::optional<QVariant> r) { type = r ? r->toString() : QString(); });
-            runEventsFor(50);
-            return type == u"application/pdf";
-        }));
+        QVERIFY(waitForAnswer(
+            QStringLiteral("(document.querySelector('embed') || {}).type || ''"),
+            [](const QVariant& type) { return type.toString() == u"application/pdf"; }));
         QCOMPARE(rows(), before);
     }
 

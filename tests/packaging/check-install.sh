@@ -42,7 +42,10 @@ grep -q "release version=\"$version\"" "$prefix/share/metainfo/velmora.metainfo.
 
 # The command line of the installed program needs no display.
 [ "$("$prefix/bin/velmora" --version)" = "velmora $version" ] || fail "--version"
-"$prefix/bin/velmora" --help | grep -q -- --new-window || fail "--help"
+# Outputs are read whole before they are searched: under pipefail a grep -q that stops early
+# would fail its writer with SIGPIPE.
+help=$("$prefix/bin/velmora" --help)
+grep -q -- --new-window <<<"$help" || fail "--help"
 set +e
 message=$("$prefix/bin/velmora" --no-such-option 2>&1 >/dev/null)
 status=$?
@@ -51,14 +54,14 @@ set -e
 grep -q no-such-option <<<"$message" || fail "an unknown option is not named: $message"
 # The manual page names every option that --help lists.
 manual=$(gzip -dc "$prefix/share/man/man1/velmora.1.gz" | sed 's/\\-/-/g')
-for option in $("$prefix/bin/velmora" --help | grep -oE -- '--?[a-z][a-z-]*' | sort -u); do
+for option in $(grep -oE -- '--?[a-z][a-z-]*' <<<"$help" | sort -u); do
   grep -q -- "$option" <<<"$manual" || fail "the manual page lacks $option"
 done
 
 # Qt WebEngine is the module's, never the program's own.
 ! ldd "$prefix/bin/velmora" | grep -i webengine || fail "the program itself links Qt WebEngine"
-ldd "$prefix/lib/velmora/modules/libvelmora_webengine.so" | grep -q libQt6WebEngineCore ||
-  fail "the module does not link Qt WebEngine"
+module_libraries=$(ldd "$prefix/lib/velmora/modules/libvelmora_webengine.so")
+grep -q libQt6WebEngineCore <<<"$module_libraries" || fail "the module does not link Qt WebEngine"
 
 # Started from a read-only prefix, the program keeps its files in the user's data folder.
 chmod -R a-w "$prefix"
@@ -97,7 +100,8 @@ for file in "${expected[@]}"; do
   grep -q "\./usr/$file\$" <<<"$listing" || fail "the package lacks /usr/$file"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = web ] || fail "section"
-dpkg-deb -f "$deb" Depends | grep -q libqt6webenginecore6 || fail "dependencies not computed"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libqt6webenginecore6 <<<"$depends" || fail "dependencies not computed"
 # What Debian would say of it: no error and no warning.
 lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
   fail "lintian: $(grep -v 'root privileges' "$work/lintian.txt")"
