@@ -36,6 +36,7 @@ constexpr StatusName StatusNames[] = {
     {11017, u"Option too Big"},
     {11018, u" Bad Destination"},
     {11019, u"Address Deleted"},
+    // "Spec": the status of a specific MTU change.
     {11020, u"Spec MTU Change"},
     {11021, u"MTU Change"},
     {11022, u"Unload"},
