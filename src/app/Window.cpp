@@ -12,6 +12,14 @@ namespace velmora {
 
 namespace {
 
+// The frame the window system drew around the window; none until it has framed it.
+QMargins frameOf(const QWidget* window) {
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 // A window's frame is known only once the window system has framed it: that of a program
 // window already on screen stands for the frame of one about to be shown.
 QMargins frameOfShownWindows(const QWidget* except) {
@@ -19,10 +27,7 @@ QMargins frameOfShownWindows(const QWidget* except) {
     for (const QWidget* window : windows) {
         if (window == except || !window->isVisible())
             continue;
-        const QRect outer = window->frameGeometry();
-        const QRect inner = window->geometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        const QMargins frame = frameOf(window);
         if (!frame.isNull())
             return frame;
     }
@@ -62,12 +67,8 @@ void Window::showEvent(QShowEvent* event) {
         screen = this->screen();
     if (screen == nullptr)
         return;
-    const QMargins frame = frameGeometry() != geometry()
-                               ? QMargins(geometry().left() - frameGeometry().left(),
-                                          geometry().top() - frameGeometry().top(),
-                                          frameGeometry().right() - geometry().right(),
-                                          frameGeometry().bottom() - geometry().bottom())
-                               : frameOfShownWindows(this);
+    const QMargins own = frameOf(this);
+    const QMargins frame = own.isNull() ? frameOfShownWindows(this) : own;
     const QRect place = placeInside(geometry(), frame, screen->availableGeometry());
     if (place != geometry())
         setGeometry(place);

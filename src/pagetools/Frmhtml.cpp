@@ -3,8 +3,6 @@
 #include "app/Twips.h"
 #include "pagetools/SourceColouring.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -21,21 +19,6 @@ constexpr int ClientWidth = 4620;
 constexpr int ClientHeight = 3150;
 
 } // namespace
-
-QRect keepInside(const QRect& wanted, const QRect& visible) {
-    QRect placed = wanted;
-    placed.setWidth(std::min(placed.width(), visible.width()));
-    placed.setHeight(std::min(placed.height(), visible.height()));
-    if (placed.right() > visible.right())
-        placed.moveRight(visible.right());
-    if (placed.bottom() > visible.bottom())
-        placed.moveBottom(visible.bottom());
-    if (placed.left() < visible.left())
-        placed.moveLeft(visible.left());
-    if (placed.top() < visible.top())
-        placed.moveTop(visible.top());
-    return placed;
-}
 
 SourceBox::SourceBox(QWidget* parent)
     : QPlainTextEdit(parent) {
@@ -86,10 +69,8 @@ void SourceBox::colourLinesInView() {
 
 Frmhtml::Frmhtml() {
     setWindowTitle(QStringLiteral("HTML code"));
-    QRect place = twips::rect(StoredLeft, StoredTop, ClientWidth, ClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        place = keepInside(place, screen->availableGeometry());
-    setGeometry(place);
+    // Window moves it inside the screen when it is first shown.
+    setGeometry(twips::rect(StoredLeft, StoredTop, ClientWidth, ClientHeight));
 
     // The box fills the window at its first size and stays so.
     Text1 =

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QPlainTextEdit>
-#include <QRect>
 #include <QTextCharFormat>
 #include <array>
 
@@ -46,9 +45,5 @@ public:
 private:
     SourceBox* Text1 = nullptr;
 };
-
-// The window's rectangle moved (and, if it must, shrunk) so that it lies inside the visible
-// area of the screen.
-QRect keepInside(const QRect& wanted, const QRect& visible);
 
 } // namespace velmora::pagetools

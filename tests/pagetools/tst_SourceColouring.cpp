@@ -1,3 +1,4 @@
+#include "app/Window.h"
 #include "app/WindowRegistry.h"
 #include "pagetools/Frmhtml.h"
 #include "pagetools/SourceColouring.h"
@@ -191,11 +192,14 @@ private Q_SLOTS:
 
         // Beyond the right and bottom edges, and too large, it is pulled in.
         const QRect screen(0, 0, 800, 600);
-        QCOMPARE(keepInside(QRect(926, 349, 308, 210), screen), QRect(492, 349, 308, 210));
-        QCOMPARE(keepInside(QRect(700, 500, 308, 210), screen), QRect(492, 390, 308, 210));
-        QCOMPARE(keepInside(QRect(-50, -20, 308, 210), screen), QRect(0, 0, 308, 210));
-        QCOMPARE(keepInside(QRect(100, 100, 1000, 700), screen), QRect(0, 0, 800, 600));
-        QCOMPARE(keepInside(QRect(10, 20, 308, 210), QRect(100, 30, 800, 600)),
+        QCOMPARE(placeInside(QRect(926, 349, 308, 210), QMargins(), screen),
+                 QRect(492, 349, 308, 210));
+        QCOMPARE(placeInside(QRect(700, 500, 308, 210), QMargins(), screen),
+                 QRect(492, 390, 308, 210));
+        QCOMPARE(placeInside(QRect(-50, -20, 308, 210), QMargins(), screen), QRect(0, 0, 308, 210));
+        QCOMPARE(placeInside(QRect(100, 100, 1000, 700), QMargins(), screen),
+                 QRect(0, 0, 800, 600));
+        QCOMPARE(placeInside(QRect(10, 20, 308, 210), QMargins(), QRect(100, 30, 800, 600)),
                  QRect(100, 30, 308, 210));
     }
 };

@@ -1,4 +1,4 @@
-#include "FtpWindowDriver.h"
+#include "FtpWindowFixture.h"
 #include "platform/CurlFtp.h"
 #include "support/ProftpdServer.h"
 #include "support/TestEnvironment.h"
@@ -28,14 +28,11 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 
 // The FTP window against real proftpd servers on loopback: one lists with MLSD, the other
 // refuses MLSD so that the window reads LIST.
-class FtpWindowTest : public QObject {
+class FtpWindowTest : public test::FtpWindowFixture {
     Q_OBJECT
 
     std::unique_ptr<ProftpdServer> mlsd_;
     std::unique_ptr<ProftpdServer> listOnly_;
-    std::unique_ptr<test::TestEnvironment> env_;
-    std::unique_ptr<test::FtpWindowDriver> ui_;
-    std::unique_ptr<QTemporaryDir> local_;
 
     static void fill(const ProftpdServer& server) {
         for (const char* folder : {"pub", "pub/linux", "incoming", "empty"})
@@ -68,19 +65,10 @@ private Q_SLOTS:
 
     void init() {
         velmora::test::failOnUnexpectedWarnings();
-        env_ = std::make_unique<test::TestEnvironment>();
-        services().ftp = std::make_shared<CurlFtpService>();
-        ui_ = std::make_unique<test::FtpWindowDriver>();
-        QVERIFY(ui_->window);
-        local_ = std::make_unique<QTemporaryDir>();
-        ui_->setLocalFolder(local_->path());
+        QVERIFY(openWindow(std::make_shared<CurlFtpService>()));
     }
 
-    void cleanup() {
-        ui_.reset();
-        env_.reset();
-        local_.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // Folders "closed", files "leaf", texts the server's name and the path below it.
     void connectingShowsTheLoginDirectory_data() { ProftpdServer::addLoginCases(); }

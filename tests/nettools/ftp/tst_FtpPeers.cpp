@@ -1,4 +1,4 @@
-#include "FtpWindowDriver.h"
+#include "FtpWindowFixture.h"
 #include "platform/CurlFtp.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/TestEnvironment.h"
@@ -50,12 +50,8 @@ private:
 
 // The FTP window against servers that misbehave: every wait can be stopped and none lasts for
 // ever, the window keeps answering, and nothing the servers send becomes a wrong entry or file.
-class FtpPeersTest : public QObject {
+class FtpPeersTest : public test::FtpWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<test::TestEnvironment> env_;
-    std::unique_ptr<test::FtpWindowDriver> ui_;
-    std::unique_ptr<QTemporaryDir> local_;
 
     void useLimits(const FtpLimits& limits) {
         services().ftp = std::make_shared<CurlFtpService>(limits);
@@ -70,18 +66,9 @@ class FtpPeersTest : public QObject {
 private Q_SLOTS:
     void init() {
         velmora::test::failOnUnexpectedWarnings();
-        env_ = std::make_unique<test::TestEnvironment>();
-        useLimits({});
-        ui_ = std::make_unique<test::FtpWindowDriver>();
-        QVERIFY(ui_->window);
-        local_ = std::make_unique<QTemporaryDir>();
-        ui_->setLocalFolder(local_->path());
+        QVERIFY(openWindow(std::make_shared<CurlFtpService>()));
     }
-    void cleanup() {
-        ui_.reset();
-        env_.reset();
-        local_.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // Stop ends a wait on a silent server (the window's own limits are far off), and so does
     // the time limit.

@@ -1,5 +1,5 @@
 #include "FakeFtp.h"
-#include "FtpWindowDriver.h"
+#include "FtpWindowFixture.h"
 #include "nettools/ftp/FtpTree.h"
 #include "nettools/ftp/LocalDrives.h"
 #include "support/TestEnvironment.h"
@@ -20,13 +20,10 @@ const QString Server = QStringLiteral("ftp.example");
 
 // The FTP window's states, controls and messages through a fake session, and the rules beside
 // it.
-class FtpStatesTest : public QObject {
+class FtpStatesTest : public test::FtpWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> env_;
     std::shared_ptr<test::FakeFtpService> ftp_;
-    std::unique_ptr<test::FtpWindowDriver> ui_;
-    std::unique_ptr<QTemporaryDir> local_;
 
     // Which of the state table's controls are enabled, in the table's order.
     QString enabledControls() const {
@@ -48,7 +45,6 @@ class FtpStatesTest : public QObject {
 private Q_SLOTS:
     void init() {
         velmora::test::failOnUnexpectedWarnings();
-        env_ = std::make_unique<test::TestEnvironment>();
         ftp_ = std::make_shared<test::FakeFtpService>();
         ftp_->directories.insert(QStringLiteral("/"), {{QStringLiteral("pub"), 16},
                                                        {QStringLiteral("readme"), 128},
@@ -56,16 +52,9 @@ private Q_SLOTS:
                                                        {QStringLiteral("ro"), 17}});
         ftp_->directories.insert(QStringLiteral("/pub"), {{QStringLiteral(".."), 128}});
         ftp_->directories.insert(QStringLiteral("/home/bob"), {{QStringLiteral("mine"), 16}});
-        services().ftp = ftp_;
-        ui_ = std::make_unique<test::FtpWindowDriver>();
-        QVERIFY(ui_->window);
-        local_ = std::make_unique<QTemporaryDir>();
-        ui_->setLocalFolder(local_->path());
+        QVERIFY(openWindow(ftp_));
     }
-    void cleanup() {
-        ui_.reset();
-        env_.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void controlsFollowTheStates() {
         QCOMPARE(ui_->window->windowTitle(), QStringLiteral("FTP клиент"));
