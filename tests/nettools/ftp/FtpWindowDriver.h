@@ -22,7 +22,7 @@ class FtpWindowDriver {
 public:
     FtpWindowDriver() {
         registerNettoolsWindows(registry());
-        window = qobject_cast<FrmFTP*>(registry().show(QStringLiteral("FrmFTP")));
+        window = registry().show<FrmFTP>();
     }
 
     QPointer<FrmFTP> window;
