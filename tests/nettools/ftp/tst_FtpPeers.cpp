@@ -142,7 +142,8 @@ private Q_SLOTS:
     // A listing without end is cut at the limit, the entries so far in the tree; the tree is
     // filled in slices, the window's timer ticking between them.
     void endlessListingIsCut() {
-        useLimits({30000, 60, 100000, qint64(256) << 20});
+        // Enough entries that the tree takes more than one slice to fill on any machine.
+        useLimits({30000, 60, 300000, qint64(256) << 20});
         ScriptedFtpServer::Script script;
         script.listing = ScriptedFtpServer::Listing::Endless;
         ScriptedFtpServer server(script);
@@ -151,16 +152,16 @@ private Q_SLOTS:
         Ticks ticks([&] {
             if (tree->topLevelItemCount() == 1) {
                 const int added = tree->topLevelItem(0)->childCount();
-                tickedWhileFilling = tickedWhileFilling || (added > 0 && added < 100000);
+                tickedWhileFilling = tickedWhileFilling || (added > 0 && added < 300000);
             }
         });
         startConnecting(server.address());
         QVERIFY(ui_->waitIdle(60000));
-        QCOMPARE(ui_->node(server.address())->childCount(), 100000);
+        QCOMPARE(ui_->node(server.address())->childCount(), 300000);
         QVERIFY(tickedWhileFilling);
         QCOMPARE(env_->dialogs().texts(),
                  QStringList{QStringLiteral(
-                     "The listing is too long: only its first 100000 entries are shown!")});
+                     "The listing is too long: only its first 300000 entries are shown!")});
     }
 
     // Stop also ends the filling of the tree, keeping the nodes added so far.
