@@ -59,6 +59,20 @@ DialogAnswer answerOf(int result, DialogButtons buttons) {
     }
 }
 
+// Offers a page's check box under the box's text.
+void addCheck(QMessageBox& box, const BoxCheck* check) {
+    if (check == nullptr)
+        return;
+    auto* tick = new QCheckBox(check->text, &box);
+    tick->setObjectName(QStringLiteral("PageBoxCheck"));
+    box.setCheckBox(tick);
+}
+
+void closeOnButtons(QDialog& box, QDialogButtonBox* buttons) {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+}
+
 } // namespace
 
 DialogAnswer QtDialogs::message(QWidget* parent, const QString& text, const QString& title,
@@ -73,11 +87,7 @@ DialogAnswer QtDialogs::pageMessage(QWidget* parent, const QString& text, const 
     QMessageBox box(toQt(icon), title, text, toQt(buttons), parent);
     box.setObjectName(QStringLiteral("PageMessageBox"));
     box.setWindowModality(Qt::WindowModal);
-    if (check != nullptr) {
-        auto* tick = new QCheckBox(check->text, &box);
-        tick->setObjectName(QStringLiteral("PageBoxCheck"));
-        box.setCheckBox(tick);
-    }
+    addCheck(box, check);
     const DialogAnswer answer = answerOf(box.exec(), buttons);
     if (check != nullptr)
         check->checked = box.checkBox()->isChecked();
@@ -104,8 +114,7 @@ InputAnswer QtDialogs::pageInput(QWidget* parent, const QString& prompt, const Q
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    closeOnButtons(box, buttons);
     const bool accepted = box.exec() == QDialog::Accepted;
     if (check != nullptr)
         check->checked = tick->isChecked();
@@ -125,11 +134,7 @@ bool QtDialogs::pageQuestion(QWidget* parent, const QString& text, const QString
     no->setObjectName(QStringLiteral("RejectButton"));
     box.setDefaultButton(no);
     box.setEscapeButton(no);
-    if (check != nullptr) {
-        auto* tick = new QCheckBox(check->text, &box);
-        tick->setObjectName(QStringLiteral("PageBoxCheck"));
-        box.setCheckBox(tick);
-    }
+    addCheck(box, check);
     box.exec();
     const bool accepted = box.clickedButton() == yes;
     if (check != nullptr)
@@ -161,8 +166,7 @@ SignInAnswer QtDialogs::signIn(QWidget* parent, const QString& text, const QStri
     buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    closeOnButtons(box, buttons);
     if (!user.isEmpty())
         password->setFocus();
     const bool accepted = box.exec() == QDialog::Accepted;

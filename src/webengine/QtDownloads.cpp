@@ -31,6 +31,18 @@ quintptr keyOf(const QWebEnginePage* page) {
     return reinterpret_cast<quintptr>(page);
 }
 
+// Takes out the first page whose entry matches, and gives its key; 0 when none does.
+template <typename Value, typename Match>
+quintptr takeFirst(QHash<quintptr, Value>& entries, Match matches) {
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (matches(it.value())) {
+            const quintptr key = it.key();
+            entries.erase(it);
+            return key;
+        }
+    return 0;
+}
+
 DownloadFailure failureOf(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
     using R = QWebEngineDownloadRequest;
     switch (reason) {
@@ -253,27 +265,18 @@ QtDownloadService::Origin QtDownloadService::originOf(const QUrl& url) {
     // a menu's question count for one download each.
     const qint64 time = now();
     const auto recent = [time](qint64 at) { return time - at <= GestureLifetimeMs; };
-    for (auto it = saveAsked_.begin(); it != saveAsked_.end(); ++it)
-        if (recent(it.value())) {
-            const quintptr key = it.key();
-            saveAsked_.erase(it);
-            gestures_.remove(key);
-            return {key, true, true};
-        }
-    for (auto it = typed_.begin(); it != typed_.end(); ++it)
-        if (it.value() == url) {
-            const quintptr key = it.key();
-            typed_.erase(it);
-            gestures_.remove(key);
-            return {key, true, false};
-        }
+    const auto sameUrl = [&url](const QUrl& asked) { return asked == url; };
+    if (const quintptr key = takeFirst(saveAsked_, recent)) {
+        gestures_.remove(key);
+        return {key, true, true};
+    }
+    if (const quintptr key = takeFirst(typed_, sameUrl)) {
+        gestures_.remove(key);
+        return {key, true, false};
+    }
     // A link to the file, followed by the page.
-    for (auto it = followed_.begin(); it != followed_.end(); ++it)
-        if (it.value() == url) {
-            const quintptr key = it.key();
-            followed_.erase(it);
-            return {key, recent(gestures_.take(key)), false};
-        }
+    if (const quintptr key = takeFirst(followed_, sameUrl))
+        return {key, recent(gestures_.take(key)), false};
     // A click or a key a moment ago.
     quintptr latest = 0;
     qint64 latestAt = 0;

@@ -21,92 +21,66 @@ DialogAnswer ScriptedDialogs::message(QWidget*, const QString& text, const QStri
 
 InputAnswer ScriptedDialogs::input(QWidget*, const QString& prompt, const QString& title,
                                    const QString&) {
-    shown.append({Shown::Kind::Input,
-                  prompt,
-                  title,
-                  DialogButtons::OkCancel,
-                  DialogIcon::None,
-                  QString(),
-                  {}});
-    if (!inputAnswers.isEmpty())
-        return inputAnswers.dequeue();
-    return {};
+    record(Shown::Kind::Input, prompt, title);
+    return next(inputAnswers);
 }
 
 DialogAnswer ScriptedDialogs::pageMessage(QWidget* parent, const QString& text,
                                           const QString& title, DialogButtons buttons,
                                           DialogIcon icon, BoxCheck* check) {
     const DialogAnswer answer = message(parent, text, title, buttons, icon);
-    if (check != nullptr) {
-        shown.last().check = check->text;
-        check->checked = !checkAnswers.isEmpty() && checkAnswers.dequeue();
-    }
+    offerCheck(check);
     return answer;
 }
 
 InputAnswer ScriptedDialogs::pageInput(QWidget* parent, const QString& prompt, const QString& title,
                                        const QString& initial, BoxCheck* check) {
     const InputAnswer answer = input(parent, prompt, title, initial);
-    if (check != nullptr) {
-        shown.last().check = check->text;
-        check->checked = !checkAnswers.isEmpty() && checkAnswers.dequeue();
-    }
+    offerCheck(check);
     return answer;
 }
 
 bool ScriptedDialogs::pageQuestion(QWidget*, const QString& text, const QString& title,
                                    const QString& accept, const QString& reject, BoxCheck* check) {
-    Shown box{Shown::Kind::Question, text, title, DialogButtons::OkCancel,
-              DialogIcon::Question,  {},   {}};
-    box.choices = QStringList{accept, reject};
-    if (check != nullptr) {
-        box.check = check->text;
-        check->checked = !checkAnswers.isEmpty() && checkAnswers.dequeue();
-    }
-    shown.append(box);
-    return !questionAnswers.isEmpty() && questionAnswers.dequeue();
+    record(Shown::Kind::Question, text, title, DialogIcon::Question);
+    shown.last().choices = QStringList{accept, reject};
+    offerCheck(check);
+    return next(questionAnswers);
 }
 
 SignInAnswer ScriptedDialogs::signIn(QWidget*, const QString& text, const QString& title,
                                      const QString&) {
-    shown.append(
-        {Shown::Kind::SignIn, text, title, DialogButtons::OkCancel, DialogIcon::None, {}, {}});
-    return signInAnswers.isEmpty() ? SignInAnswer{} : signInAnswers.dequeue();
+    record(Shown::Kind::SignIn, text, title);
+    return next(signInAnswers);
 }
 
 QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString& suggested,
                                       const QString&) {
-    shown.append({Shown::Kind::SaveFile,
-                  suggested,
-                  title,
-                  DialogButtons::OkCancel,
-                  DialogIcon::None,
-                  {},
-                  {}});
-    return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+    record(Shown::Kind::SaveFile, suggested, title);
+    return next(saveAnswers);
 }
 
 QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QString& suggested,
                                       const QString&) {
-    shown.append({Shown::Kind::OpenFile,
-                  suggested,
-                  title,
-                  DialogButtons::OkCancel,
-                  DialogIcon::None,
-                  {},
-                  {}});
-    return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
+    record(Shown::Kind::OpenFile, suggested, title);
+    return next(openAnswers);
 }
 
 bool ScriptedDialogs::choosePrinter(QWidget*, QPrinter& printer) {
-    shown.append({Shown::Kind::Print,
-                  QString(),
-                  QString(),
-                  DialogButtons::OkCancel,
-                  DialogIcon::None,
-                  {},
-                  {}});
+    record(Shown::Kind::Print, QString(), QString());
     return printerChoice && printerChoice(printer);
+}
+
+void ScriptedDialogs::record(Shown::Kind kind, const QString& text, const QString& title,
+                             DialogIcon icon) {
+    shown.append({kind, text, title, DialogButtons::OkCancel, icon, {}, {}});
+}
+
+void ScriptedDialogs::offerCheck(BoxCheck* check) {
+    if (check == nullptr)
+        return;
+    shown.last().check = check->text;
+    check->checked = next(checkAnswers);
 }
 
 QStringList ScriptedDialogs::texts() const {

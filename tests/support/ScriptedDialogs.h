@@ -73,6 +73,17 @@ public:
 
     QList<Shown> messages() const;
     const Shown& last() const { return shown.last(); }
+
+private:
+    // Records a box with OK and Cancel.
+    void record(Shown::Kind kind, const QString& text, const QString& title,
+                DialogIcon icon = DialogIcon::None);
+    // Records the check box a page's box offers and ticks it as scripted.
+    void offerCheck(BoxCheck* check);
+    // The next scripted answer, or the cancelled one when none is left.
+    template <typename T> static T next(QQueue<T>& answers) {
+        return answers.isEmpty() ? T{} : answers.dequeue();
+    }
 };
 
 } // namespace velmora::test
