@@ -1,6 +1,7 @@
 #include "history/FavoritesImport.h"
 
 #include "app/PasswordHiding.h"
+#include "app/TextFile.h"
 #include "history/AddressKey.h"
 #include "history/FavoritesText.h"
 #include "history/FirefoxPlaces.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace velmora::favorites {
 
@@ -197,11 +197,9 @@ QString importSummary(const ImportResult& result) {
 }
 
 bool exportFile(const QString& path, const QStringList& entries, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bookmarks::writeNetscape(entries)) < 0 ||
-        !file.commit()) {
-        *error = QStringLiteral("Файл %1 не записан: %2")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
+    QString reason;
+    if (!textfile::writeAtomically(path, bookmarks::writeNetscape(entries), &reason)) {
+        *error = QStringLiteral("Файл не записан: %1").arg(reason);
         return false;
     }
     return true;

@@ -62,29 +62,25 @@ private:
 
     // The document: an object whose "roots" member holds the roots.
     bool readTop() {
-        ++at_;
-        skipSpace();
-        if (peek('}')) {
-            ++at_;
-            return true;
-        }
-        for (;;) {
-            QString key;
-            if (!readKey(key))
-                return false;
+        return readMembers([this](const QString& key) {
             if (key == u"roots" && peek('{')) {
                 hasRoots = true;
-                if (!readRoots())
-                    return false;
-            } else if (!readValue(nullptr, 1)) {
-                return false;
+                return readRoots();
             }
-            if (!nextMember())
-                return error.isEmpty();
-        }
+            return readValue(nullptr, 1);
+        });
     }
 
     bool readRoots() {
+        return readMembers([this](const QString& key) {
+            if (names_)
+                rootNames.insert(key);
+            return readValue(nullptr, 2, true);
+        });
+    }
+
+    // An object from its '{': `member(key)` reads each member's value.
+    template <typename Member> bool readMembers(Member&& member) {
         ++at_;
         skipSpace();
         if (peek('}')) {
@@ -93,11 +89,7 @@ private:
         }
         for (;;) {
             QString key;
-            if (!readKey(key))
-                return false;
-            if (names_)
-                rootNames.insert(key);
-            if (!readValue(nullptr, 2, true))
+            if (!readKey(key) || !member(key))
                 return false;
             if (!nextMember())
                 return error.isEmpty();
@@ -145,19 +137,7 @@ private:
     }
 
     bool skipObject(int depth) {
-        ++at_;
-        skipSpace();
-        if (peek('}')) {
-            ++at_;
-            return true;
-        }
-        for (;;) {
-            QString key;
-            if (!readKey(key) || !readValue(nullptr, depth + 1))
-                return false;
-            if (!nextMember())
-                return error.isEmpty();
-        }
+        return readMembers([this, depth](const QString&) { return readValue(nullptr, depth + 1); });
     }
 
     // An array; `nodes`: its objects are bookmark nodes (a folder's "children").
@@ -187,42 +167,28 @@ private:
     // A bookmark node: a folder ("children"), a link ("type": "url") or anything else.
     bool readNode(int depth) {
         const qint64 index = objects_++;
-        ++at_;
         QString type, name, url;
-        skipSpace();
-        bool more = !peek('}');
-        if (!more)
-            ++at_;
-        while (more) {
-            QString key;
-            if (!readKey(key))
-                return false;
+        const bool read = readMembers([&](const QString& key) {
             if (key == u"children" && peek('[')) {
                 if (!names_)
                     path_.append(folderNames_.value(index));
-                const bool read = readArray(depth + 1, true);
+                const bool children = readArray(depth + 1, true);
                 if (!names_)
                     path_.removeLast();
-                if (!read)
-                    return false;
-                if (names_)
+                if (children && names_)
                     folderNames_.insert(index, QString());
-            } else if (key == u"type") {
-                if (!readValue(&type, depth + 1))
-                    return false;
-            } else if (key == u"name") {
-                if (!readValue(&name, depth + 1))
-                    return false;
-            } else if (key == u"url") {
-                if (!readValue(&url, depth + 1))
-                    return false;
-            } else if (!readValue(nullptr, depth + 1)) {
-                return false;
+                return children;
             }
-            more = nextMember();
-            if (!error.isEmpty())
-                return false;
-        }
+            if (key == u"type")
+                return readValue(&type, depth + 1);
+            if (key == u"name")
+                return readValue(&name, depth + 1);
+            if (key == u"url")
+                return readValue(&url, depth + 1);
+            return readValue(nullptr, depth + 1);
+        });
+        if (!read)
+            return false;
         if (names_) {
             if (const auto folder = folderNames_.find(index); folder != folderNames_.end())
                 *folder = name;

@@ -4,6 +4,7 @@
 #include "history/Bookmark.h"
 #include "history/FavoritesImport.h"
 #include "history/FavoritesText.h"
+#include "history/JsonBookmarks.h"
 
 #include <QByteArrayView>
 #include <QJsonArray>
@@ -60,6 +61,28 @@ inline QByteArray jsonFile(const QStringList& entries, const QStringList& roots)
                                                         {u"children"_qs, links}}});
     rootObjects.insert(roots.first(), first);
     return QJsonDocument(QJsonObject{{u"roots"_qs, rootObjects}, {u"version"_qs, 1}}).toJson();
+}
+
+// A JSON bookmark reader: any input is read or refused with a reason, and refused whole; a list
+// of favorites written as a file with the given roots reads back to the same entries, and is
+// known for the reader's kind.
+template <typename Reader>
+void checkJsonReader(QByteArrayView input, Reader read, const QStringList& roots,
+                     bookmarks::JsonKind expected) {
+    const QByteArray bytes = input.toByteArray();
+    Collected raw;
+    if (!read(bytes, raw.sink()).error.isEmpty())
+        FUZZ_CHECK(raw.count == 0);
+
+    const QStringList list = favoritesFrom(bytes);
+    Collected back;
+    const QByteArray file = jsonFile(list, roots);
+    FUZZ_CHECK(read(file, back.sink()).error.isEmpty());
+    FUZZ_CHECK(back.merge.added == list);
+    bookmarks::JsonKind kind = bookmarks::JsonKind::None;
+    bookmarks::readJson(
+        file, [](const bookmarks::Bookmark&) { return true; }, &kind);
+    FUZZ_CHECK(kind == expected);
 }
 
 } // namespace velmora::fuzz
