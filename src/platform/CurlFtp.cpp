@@ -1,5 +1,6 @@
 #include "platform/CurlFtp.h"
 
+#include "platform/CurlLibrary.h"
 #include "platform/FtpProtocol.h"
 
 #include <QElapsedTimer>
@@ -149,11 +150,11 @@ public:
         UrlHandle url;
         if (!prepare("/", url))
             return false;
-        curl_easy_setopt(easy_.get(), CURLOPT_NOBODY, 1L);
+        curllib::setOption(easy_.get(), CURLOPT_NOBODY, 1L);
         if (!perform())
             return false;
         const char* entry = nullptr;
-        curl_easy_getinfo(easy_.get(), CURLINFO_FTP_ENTRY_PATH, &entry);
+        curllib::getInfo(easy_.get(), CURLINFO_FTP_ENTRY_PATH, &entry);
         cwd_ = entry != nullptr && entry[0] == '/' ? QString::fromUtf8(entry) : QStringLiteral("/");
         return succeed();
     }
@@ -166,7 +167,7 @@ public:
         UrlHandle url;
         if (!prepare(directoryUrlPath(target), url))
             return false;
-        curl_easy_setopt(easy_.get(), CURLOPT_NOBODY, 1L);
+        curllib::setOption(easy_.get(), CURLOPT_NOBODY, 1L);
         if (!perform())
             return false;
         cwd_ = target;
@@ -223,7 +224,7 @@ public:
             return failKeeping(file, errorOf(transferCode_));
         // The server may end a transfer early and still say it went well.
         curl_off_t received = 0;
-        curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curllib::getInfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
         if (download.expectedSize >= 0 && resumeFrom + received < download.expectedSize)
             return failKeeping(file, ftperror::ConnectionAborted);
         if (::fsync(file.handle()) != 0)
@@ -253,14 +254,14 @@ public:
         progress_ = progress;
         uploading_ = true;
         uploadTotal_ = file.size();
-        curl_easy_setopt(easy_.get(), CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy_.get(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-        curl_easy_setopt(easy_.get(), CURLOPT_READFUNCTION, &CurlFtpConnection::onReadData);
-        curl_easy_setopt(easy_.get(), CURLOPT_READDATA, this);
+        curllib::setOption(easy_.get(), CURLOPT_UPLOAD, 1L);
+        curllib::setOption(easy_.get(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+        curllib::setOption(easy_.get(), CURLOPT_READFUNCTION, &CurlFtpConnection::onReadData);
+        curllib::setOption(easy_.get(), CURLOPT_READDATA, this);
         // In ASCII the size on the wire differs from the file's.
         if (!ascii)
-            curl_easy_setopt(easy_.get(), CURLOPT_INFILESIZE_LARGE,
-                             static_cast<curl_off_t>(file.size()));
+            curllib::setOption(easy_.get(), CURLOPT_INFILESIZE_LARGE,
+                               static_cast<curl_off_t>(file.size()));
         const bool done = perform();
         progress_ = nullptr;
         source_ = nullptr;
@@ -310,11 +311,11 @@ private:
         progress_ = progress;
         progressBase_ = resumeFrom;
         uploading_ = false;
-        curl_easy_setopt(easy_.get(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-        curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &CurlFtpConnection::onFileData);
-        curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy_.get(), CURLOPT_RESUME_FROM_LARGE,
-                         static_cast<curl_off_t>(resumeFrom));
+        curllib::setOption(easy_.get(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+        curllib::setOption(easy_.get(), CURLOPT_WRITEFUNCTION, &CurlFtpConnection::onFileData);
+        curllib::setOption(easy_.get(), CURLOPT_WRITEDATA, this);
+        curllib::setOption(easy_.get(), CURLOPT_RESUME_FROM_LARGE,
+                           static_cast<curl_off_t>(resumeFrom));
         transferCode_ = curl_easy_perform(easy_.get());
         progress_ = nullptr;
         target_ = nullptr;
@@ -334,47 +335,48 @@ private:
                 CURLUE_OK ||
             curl_url_set(url.get(), CURLUPART_PATH, urlPath.constData(), 0) != CURLUE_OK)
             return fail(ftperror::InvalidUrl);
-        curl_easy_setopt(easy, CURLOPT_CURLU, url.get());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        curllib::setOption(easy, CURLOPT_CURLU, url.get());
+        curllib::setOption(easy, CURLOPT_NOSIGNAL, 1L);
+        curllib::setOption(easy, CURLOPT_FTP_FILEMETHOD,
+                           static_cast<long>(CURLFTPMETHOD_SINGLECWD));
         // Nothing waits for ever: the connection and greeting, each reply, and the bytes of a
         // listing or a transfer.
         const FtpLimits& limits = state_->limits;
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(limits.connectTimeoutMs));
-        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                         static_cast<long>(limits.idleTimeoutSeconds));
+        curllib::setOption(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                           static_cast<long>(limits.connectTimeoutMs));
+        curllib::setOption(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                           static_cast<long>(limits.idleTimeoutSeconds));
         // Bytes that do not move are timed by the progress report: with curl 7.88's own
         // low-speed check, a call on the reused handle soon after one that had waited failed
         // at once.
         stalled_ = false;
         lastMoved_ = -1;
         idleClock_.start();
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpConnection::onOpenSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, state_.get());
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtpConnection::onCloseSocket);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, state_.get());
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, BufferSize);
-        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferSize);
+        curllib::setOption(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlFtpConnection::onOpenSocket);
+        curllib::setOption(easy, CURLOPT_OPENSOCKETDATA, state_.get());
+        curllib::setOption(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlFtpConnection::onCloseSocket);
+        curllib::setOption(easy, CURLOPT_CLOSESOCKETDATA, state_.get());
+        curllib::setOption(easy, CURLOPT_BUFFERSIZE, BufferSize);
+        curllib::setOption(easy, CURLOPT_UPLOAD_BUFFERSIZE, UploadBufferSize);
         if (credentials_) {
-            curl_easy_setopt(easy, CURLOPT_USERNAME, user_.constData());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.constData());
+            curllib::setOption(easy, CURLOPT_USERNAME, user_.constData());
+            curllib::setOption(easy, CURLOPT_PASSWORD, password_.constData());
         }
-        curl_easy_setopt(easy, CURLOPT_FTPPORT, passive_ ? nullptr : "-");
+        curllib::setOption(easy, CURLOPT_FTPPORT, passive_ ? nullptr : "-");
         if (proxy_.kind == ProxySetting::Kind::Curl) {
-            curl_easy_setopt(easy, CURLOPT_PROXY, proxy_.curlProxy.constData());
-            curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, proxy_.tunnel ? 1L : 0L);
+            curllib::setOption(easy, CURLOPT_PROXY, proxy_.curlProxy.constData());
+            curllib::setOption(easy, CURLOPT_HTTPPROXYTUNNEL, proxy_.tunnel ? 1L : 0L);
         } else {
             // No proxy from the environment either.
-            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+            curllib::setOption(easy, CURLOPT_PROXY, "");
         }
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlFtpConnection::onReplyLine);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlFtpConnection::onListingData);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CurlFtpConnection::onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curllib::setOption(easy, CURLOPT_HEADERFUNCTION, &CurlFtpConnection::onReplyLine);
+        curllib::setOption(easy, CURLOPT_HEADERDATA, this);
+        curllib::setOption(easy, CURLOPT_WRITEFUNCTION, &CurlFtpConnection::onListingData);
+        curllib::setOption(easy, CURLOPT_WRITEDATA, this);
+        curllib::setOption(easy, CURLOPT_NOPROGRESS, 0L);
+        curllib::setOption(easy, CURLOPT_XFERINFOFUNCTION, &CurlFtpConnection::onProgress);
+        curllib::setOption(easy, CURLOPT_XFERINFODATA, this);
         return true;
     }
 
@@ -436,8 +438,8 @@ private:
             return false;
         ftp::ListingReader reader(format);
         reader_ = &reader;
-        curl_easy_setopt(easy_.get(), CURLOPT_CUSTOMREQUEST,
-                         format == ftp::ListingFormat::Mlsd ? "MLSD" : "LIST");
+        curllib::setOption(easy_.get(), CURLOPT_CUSTOMREQUEST,
+                           format == ftp::ListingFormat::Mlsd ? "MLSD" : "LIST");
         const CURLcode code = curl_easy_perform(easy_.get());
         reader_ = nullptr;
         listingBytes_ = reader.bytesRead();

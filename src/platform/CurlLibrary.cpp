@@ -1,11 +1,12 @@
 // libcurl is loaded when the FTP client first needs it, not with the program: its two dozen
 // libraries (TLS, LDAP, SSH, Kerberos) would otherwise be loaded and searched before the
 // first window is drawn. These definitions stand in for libcurl's functions that the FTP
-// client calls and forward to the library, loaded on first use. Without it, handles cannot be
-// made and curl_global_init reports the failure; stderr says why.
-#include <cstdarg>
+// client calls and forward to the library, loaded on first use; the two that take a variable
+// argument are reached through CurlLibrary.h instead, which calls the library's own. Without
+// the library, handles cannot be made and curl_global_init reports the failure; stderr says why.
+#include "platform/CurlLibrary.h"
+
 #include <cstdio>
-#include <curl/curl.h>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -83,24 +84,6 @@ CURLcode curl_easy_perform(CURL* handle) {
     return curl().easyPerform(handle);
 }
 
-// Every option and every piece of information takes one argument: a long, a curl_off_t, an
-// object or a function pointer, all passed alike on the platforms Debian builds for.
-CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-    va_list arguments;
-    va_start(arguments, option);
-    void* value = va_arg(arguments, void*);
-    va_end(arguments);
-    return curl().easySetopt(handle, option, value);
-}
-
-CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
-    va_list arguments;
-    va_start(arguments, info);
-    void* value = va_arg(arguments, void*);
-    va_end(arguments);
-    return curl().easyGetinfo(handle, info, value);
-}
-
 CURLU* curl_url() {
     return curl().loaded ? curl().url() : nullptr;
 }
@@ -115,3 +98,27 @@ CURLUcode curl_url_set(CURLU* handle, CURLUPart part, const char* content, unsig
 }
 
 } // extern "C"
+
+namespace velmora::curllib {
+
+namespace {
+
+CURLcode setOptionUnavailable(CURL*, CURLoption, ...) {
+    return CURLE_FAILED_INIT;
+}
+
+CURLcode getInfoUnavailable(CURL*, CURLINFO, ...) {
+    return CURLE_FAILED_INIT;
+}
+
+} // namespace
+
+SetOption setOptionFunction() {
+    return curl().loaded ? curl().easySetopt : &setOptionUnavailable;
+}
+
+GetInfo getInfoFunction() {
+    return curl().loaded ? curl().easyGetinfo : &getInfoUnavailable;
+}
+
+} // namespace velmora::curllib
