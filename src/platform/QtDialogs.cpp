@@ -86,6 +86,8 @@ DialogAnswer QtDialogs::pageMessage(QWidget* parent, const QString& text, const 
                                     DialogButtons buttons, DialogIcon icon, BoxCheck* check) {
     QMessageBox box(toQt(icon), title, text, toQt(buttons), parent);
     box.setObjectName(QStringLiteral("PageMessageBox"));
+    // A page's own words: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::WindowModal);
     addCheck(box, check);
     const DialogAnswer answer = answerOf(box.exec(), buttons);
@@ -103,6 +105,7 @@ InputAnswer QtDialogs::pageInput(QWidget* parent, const QString& prompt, const Q
     auto* layout = new QVBoxLayout(&box);
     auto* label = new QLabel(prompt, &box);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     auto* text = new QLineEdit(initial, &box);
     layout->addWidget(label);
     layout->addWidget(text);
@@ -127,6 +130,7 @@ bool QtDialogs::pageQuestion(QWidget* parent, const QString& text, const QString
                              const QString& accept, const QString& reject, BoxCheck* check) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("PageQuestionBox"));
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::WindowModal);
     QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("AcceptButton"));
