@@ -51,7 +51,7 @@ void ScriptedHttpServer::incomingConnection(qintptr descriptor) {
     });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     // Chromium closing the connection after a refused certificate is no fault of the test.
-    connect(socket, &QSslSocket::sslErrors, socket, [socket](const QList<QSslError>&) {});
+    connect(socket, &QSslSocket::sslErrors, socket, [](const QList<QSslError>&) {});
     connect(socket, &QSslSocket::errorOccurred, socket,
             [socket](QAbstractSocket::SocketError) { socket->abort(); });
     if (!certificate_.isNull()) {

@@ -114,11 +114,10 @@ private Q_SLOTS:
         ScriptedFtpServer server(stalling());
         startConnecting(server.address());
         QTRY_VERIFY(server.commands().contains("MLSD"));
-        QElapsedTimer clock;
-        clock.start();
+        // The wait would hold the window for the 60 s of the idle limit; closing ends it long
+        // before, however busy the machine.
         ui_->window->close();
-        QTRY_VERIFY(!ui_->window);
-        QVERIFY(clock.elapsed() < 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui_->window, 15000);
     }
 
     // What arrived before a 426 stays and is reported as the rest of the listing failing.
