@@ -1,6 +1,5 @@
 #include "shell/AddressInput.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace velmora {
@@ -13,18 +12,10 @@ bool isSearchPhrase(const QString& typed) {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(//|[^0-9])"));
     if (scheme.match(text).hasMatch())
         return false;
-    if (text.contains(QRegularExpression(QStringLiteral("\\s"))))
-        return true;
-    if (text.startsWith(u'/') || text.startsWith(u'[') || text.contains(u'.'))
-        return false;
-    // "host:port" and "host/path" name a server, as "localhost" does.
-    static const QRegularExpression hostWithMore(QStringLiteral("^[^:/?#]+(:[0-9]+)?[/?#]"));
-    static const QRegularExpression hostWithPort(QStringLiteral("^[^:/?#]+:[0-9]+$"));
-    if (hostWithMore.match(text).hasMatch() || hostWithPort.match(text).hasMatch())
-        return false;
-    if (text.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return false;
-    return QHostAddress(text).isNull();
+    // Text with a space in it is a phrase. A single word is an address: a bare host name
+    // ("router", "nas") is left to the web view to complete, as an IP address is.
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    return text.contains(space);
 }
 
 } // namespace velmora

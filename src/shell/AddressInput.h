@@ -5,8 +5,7 @@
 namespace velmora {
 
 // Whether the text typed into the address box is a phrase to search for rather than an
-// address: text with a space in it, or a single word without a dot that is neither
-// "localhost" nor an address of another form (a scheme, a port, an IP address, a path).
+// address: text with a space in it and no scheme. A single word is always an address.
 bool isSearchPhrase(const QString& typed);
 
 } // namespace velmora

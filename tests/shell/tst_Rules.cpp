@@ -127,8 +127,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("phrase");
         QTest::newRow("words") << QStringLiteral("кошки и собаки") << true;
-        QTest::newRow("one word") << QStringLiteral("кошки") << true;
-        QTest::newRow("word, spaces around") << QStringLiteral("  velmora ") << true;
+        QTest::newRow("tab between words") << QStringLiteral("кошки\tсобаки") << true;
+        // A single word is a host of the local network, or left to the web view to complete.
+        QTest::newRow("one word") << QStringLiteral("router") << false;
+        QTest::newRow("one Cyrillic word") << QStringLiteral("кошки") << false;
+        QTest::newRow("word, spaces around") << QStringLiteral("  intranet ") << false;
         QTest::newRow("host with a dot") << QStringLiteral("example.com") << false;
         QTest::newRow("host and path") << QStringLiteral("example.com/a b") << true;
         QTest::newRow("localhost") << QStringLiteral("localhost") << false;
@@ -137,6 +140,8 @@ private Q_SLOTS:
         QTest::newRow("intranet host, path") << QStringLiteral("wiki/start") << false;
         QTest::newRow("IPv4") << QStringLiteral("127.0.0.1") << false;
         QTest::newRow("IPv6") << QStringLiteral("[::1]:80") << false;
+        QTest::newRow("bare IPv6 loopback") << QStringLiteral("::1") << false;
+        QTest::newRow("bare IPv6") << QStringLiteral("2001:db8::1") << false;
         QTest::newRow("scheme") << QStringLiteral("http://x/a b") << false;
         QTest::newRow("about:") << QStringLiteral("about:blank") << false;
         QTest::newRow("empty") << QString() << false;

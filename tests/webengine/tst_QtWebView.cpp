@@ -123,6 +123,11 @@ private Q_SLOTS:
             << QStringLiteral("www.yandex.ru") << QStringLiteral("http://www.yandex.ru");
         QTest::newRow("host and port")
             << QStringLiteral("localhost:8765/b") << QStringLiteral("http://localhost:8765/b");
+        QTest::newRow("single word") << QStringLiteral("router") << QStringLiteral("http://router");
+        QTest::newRow("bare IPv6 loopback")
+            << QStringLiteral("::1") << QStringLiteral("http://[::1]");
+        QTest::newRow("bare IPv6")
+            << QStringLiteral("2001:db8::1") << QStringLiteral("http://[2001:db8::1]");
     }
     void addressesWithASchemeStayAsTheyAre() {
         QFETCH(QString, typed);
