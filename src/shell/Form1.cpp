@@ -46,7 +46,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -133,7 +132,28 @@ std::function<void()> launching(void (pagetools::StartToolbar::*procedure)()) {
     return [procedure] { (registry().get<pagetools::StartToolbar>()->*procedure)(); };
 }
 
+// Keeps a button a view of its command's action: a click triggers it, and the button is
+// enabled exactly while the action is.
+void showAsButton(QAction* action, QPushButton* button) {
+    button->setEnabled(action->isEnabled());
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button,
+                     [action, button] { button->setEnabled(action->isEnabled()); });
+}
+
 } // namespace
+
+Form1::Place Form1::atTwips(int left, int top, int width, int height) {
+    return {QRect(left, top, width, height), nullptr};
+}
+
+Form1::Place Form1::inMenu(QMenu* menu) {
+    return {QRect(), menu};
+}
+
+Form1::Place Form1::keysOnly() {
+    return {};
+}
 
 Form1::Form1() {
     setWindowTitle(config::MainWindowCaption);
@@ -186,8 +206,8 @@ Form1::Form1() {
                  webViewPlace_.height);
 
     buildMenus();
-
     buildCommands();
+    buildAdditionsSubmenus();
     fullScreenNotice_ =
         new QLabel(QStringLiteral("Нажмите Esc, чтобы выйти из полноэкранного режима"), this);
     fullScreenNotice_->setObjectName(QStringLiteral("FullScreenNotice"));
@@ -251,42 +271,43 @@ QPushButton* Form1::button(const QString& name, const QString& caption, int left
 
 void Form1::buildCommands() {
     using K = QKeySequence;
-    // The window's commands: its buttons (a caption and a place in twips) and its keys, which
-    // work with the focus anywhere in the window, the page included.
+    // The window's commands: name, caption, place (a button in twips, an item of a pop-up
+    // menu, or keys only), action and keys. The keys work with the focus anywhere in the
+    // window, the page included.
     const std::vector<Command> commands = {
         {QStringLiteral("cmd1"),
          QStringLiteral("Добавить в избранное"),
-         {0, 0, 2175, 495},
+         atTwips(0, 0, 2175, 495),
          [this] { addToFavorites(); },
          {K(Qt::CTRL | Qt::Key_D)}},
         {QStringLiteral("command1"),
          QStringLiteral("Переход"),
-         {2160, 0, 720, 975},
+         atTwips(2160, 0, 720, 975),
          [this] { go(); },
          {}},
         {QStringLiteral("command2"),
          QStringLiteral("Назад"),
-         {2880, 0, 840, 975},
+         atTwips(2880, 0, 840, 975),
          [this] { back(); },
          {K(Qt::ALT | Qt::Key_Left), K(Qt::Key_Back)}},
         {QStringLiteral("command3"),
          QStringLiteral("Вперёд"),
-         {3720, 0, 960, 975},
+         atTwips(3720, 0, 960, 975),
          [this] { forward(); },
          {K(Qt::ALT | Qt::Key_Right), K(Qt::Key_Forward)}},
         {QStringLiteral("command5"),
          QStringLiteral("Обновить"),
-         {4680, 0, 960, 975},
+         atTwips(4680, 0, 960, 975),
          [this] { VMB->Refresh(); },
          {K(Qt::Key_F5), K(Qt::CTRL | Qt::Key_R)}},
         {QStringLiteral("command4"),
          QStringLiteral("Домой"),
-         {5640, 0, 1080, 975},
+         atTwips(5640, 0, 1080, 975),
          [this] { VMB->GoHome(); },
          {K(Qt::ALT | Qt::Key_Home)}},
         {QStringLiteral("command7"),
          QStringLiteral("Остановить и обновить"),
-         {6720, 0, 1080, 975},
+         atTwips(6720, 0, 1080, 975),
          [this] {
              VMB->Stop();
              VMB->Refresh();
@@ -294,92 +315,113 @@ void Form1::buildCommands() {
          {}},
         {QStringLiteral("command6"),
          QStringLiteral("Остановить"),
-         {7800, 0, 1080, 975},
+         atTwips(7800, 0, 1080, 975),
          [this] { VMB->Stop(); },
          {}},
         {QStringLiteral("command8"),
          QStringLiteral("Новая страница"),
-         {8880, 0, 1080, 975},
+         atTwips(8880, 0, 1080, 975),
          [this] { openSecondaryWindow(); },
          {K(Qt::CTRL | Qt::Key_N)}},
         {QStringLiteral("command16"),
          QStringLiteral("Авторизация"),
-         {9960, 0, 1110, 975},
+         atTwips(9960, 0, 1110, 975),
          [] { registry().show<UR>(); },
          {}},
         {QStringLiteral("UserControl14"),
          QStringLiteral("Отменить"),
-         {2640, 960, 1440, 255},
+         atTwips(2640, 960, 1440, 255),
          [this] { VMB->ExecWB(OLECMDID_UNDO, OLECMDEXECOPT_DODEFAULT); },
          {}},
         {QStringLiteral("UserControl15"),
          QStringLiteral("Повторить"),
-         {4080, 960, 1440, 255},
+         atTwips(4080, 960, 1440, 255),
          [this] { VMB->ExecWB(OLECMDID_REDO, OLECMDEXECOPT_DODEFAULT); },
          {}},
         {QStringLiteral("UserControl16"),
          QStringLiteral("Найти"),
-         {5520, 960, 1440, 255},
+         atTwips(5520, 960, 1440, 255),
          [this] { find(); },
          {}},
         {QStringLiteral("keyReloadAll"),
          {},
-         {},
+         keysOnly(),
          [this] { VMB->RefreshBypassingCache(); },
          {K(Qt::CTRL | Qt::Key_F5), K(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}},
         {QStringLiteral("keyAddress"),
          {},
-         {},
+         keysOnly(),
          [this] { selectAddress(); },
          {K(Qt::CTRL | Qt::Key_L), K(Qt::ALT | Qt::Key_D), K(Qt::Key_F6)}},
         {QStringLiteral("keyZoomIn"),
          {},
-         {},
+         keysOnly(),
          [this] { VMB->StepZoom(1); },
          {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}},
         {QStringLiteral("keyZoomOut"),
          {},
-         {},
+         keysOnly(),
          [this] { VMB->StepZoom(-1); },
          {K(Qt::CTRL | Qt::Key_Minus)}},
         {QStringLiteral("keyZoomReset"),
          {},
-         {},
+         keysOnly(),
          [this] { VMB->StepZoom(0); },
          {K(Qt::CTRL | Qt::Key_0)}},
         {QStringLiteral("keyPrint"),
          {},
-         {},
+         keysOnly(),
          [this] { pagetools::PrintPage(this); },
          {K(Qt::CTRL | Qt::Key_P)}},
         {QStringLiteral("keySave"),
          {},
-         {},
+         keysOnly(),
          [this] { pagetools::SavePage(this); },
          {K(Qt::CTRL | Qt::Key_S)}},
         {QStringLiteral("keyClose"),
          {},
-         {},
+         keysOnly(),
          [this] {
              if (!isMainWindow())
                  close();
          },
          {K(Qt::CTRL | Qt::Key_W)}},
-        {QStringLiteral("keyFullScreen"), {}, {}, [this] { toggleFullScreen(); }, {K(Qt::Key_F11)}},
+        {QStringLiteral("keyFullScreen"),
+         {},
+         keysOnly(),
+         [this] { toggleFullScreen(); },
+         {K(Qt::Key_F11)}},
+        {QStringLiteral("mnuPing"),
+         QStringLiteral("Пинг"),
+         inMenu(mnuAdditions_),
+         showing<frmPing>(),
+         {}},
+        {QStringLiteral("mnuWhoIs"),
+         QStringLiteral("WhoIs"),
+         inMenu(mnuAdditions_),
+         showing<frmWhoIs>(),
+         {}},
+        {QStringLiteral("mnuDownloads"),
+         QStringLiteral("Загрузки"),
+         inMenu(mnuAdditions_),
+         showing<frmDownloads>(),
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Y)}},
     };
     for (const Command& row : commands) {
-        if (!row.caption.isEmpty()) {
-            QPushButton* control = button(row.name, row.caption, row.place.x(), row.place.y(),
-                                          row.place.width(), row.place.height());
-            connect(control, &QPushButton::clicked, this, row.action);
-        }
-        if (!row.keys.isEmpty()) {
-            auto* key = new QAction(this);
-            key->setObjectName(row.name + QStringLiteral("Key"));
-            key->setShortcuts(row.keys);
-            key->setShortcutContext(Qt::WindowShortcut);
-            connect(key, &QAction::triggered, this, row.action);
-            addAction(key);
+        // One action per command: its button, its menu item and its keys are views of it, so
+        // disabling the action disables them all.
+        auto* action = new QAction(row.caption, this);
+        action->setObjectName(row.name);
+        action->setShortcuts(row.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, row.action);
+        addAction(action);
+        if (row.place.menu != nullptr)
+            row.place.menu->addAction(action);
+        if (row.place.button.isValid()) {
+            const QRect& at = row.place.button;
+            showAsButton(action,
+                         button(row.name, row.caption, at.x(), at.y(), at.width(), at.height()));
         }
     }
     // Esc leaves full screen while the window is in it, and goes back otherwise.
@@ -409,16 +451,11 @@ void Form1::buildMenus() {
 
     mnuAdditions_ = new QMenu(QStringLiteral("Дополнения"), this);
     mnuAdditions_->setObjectName(QStringLiteral("mnuAdditions"));
-    const auto showDownloads = showing<frmDownloads>();
-    addItems(mnuAdditions_, this,
-             {
-                 {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
-                 {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
-                 {QStringLiteral("mnuDownloads"), QStringLiteral("Загрузки"), showDownloads},
-             });
-    auto* downloadsKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")), this);
-    connect(downloadsKey, &QShortcut::activated, this, showDownloads);
+}
 
+// The two sub-menus of "Дополнения", below its commands.
+void Form1::buildAdditionsSubmenus() {
+    using pagetools::StartToolbar;
     QMenu* sizes = mnuAdditions_->addMenu(QStringLiteral("Размер текста"));
     sizes->setObjectName(QStringLiteral("mnuTextSize"));
     const QString sizeNames[] = {QStringLiteral("Очень мелкий"), QStringLiteral("Мелкий"),
@@ -432,7 +469,6 @@ void Form1::buildMenus() {
 
     QMenu* launch = mnuAdditions_->addMenu(QStringLiteral("Запуск"));
     launch->setObjectName(QStringLiteral("mnuLaunch"));
-    using pagetools::StartToolbar;
     addItems(launch, this,
              {
                  {QStringLiteral("mnuICQ"), QStringLiteral("ICQ"),
@@ -483,9 +519,10 @@ void Form1::resizeEvent(QResizeEvent* event) {
     BrowserWindow::resizeEvent(event);
     if (isMinimized())
         return;
-    if (!isFullScreen())
-        webViewPlace_ =
-            applyResizeRule(webViewPlace_, twips::fromPixels(width()), twips::fromPixels(height()));
+    // Full screen by F11 is a window as large as the screen: the rule lays it out as any
+    // other size. Only a page's own full screen gives the page the whole window.
+    webViewPlace_ =
+        applyResizeRule(webViewPlace_, twips::fromPixels(width()), twips::fromPixels(height()));
     placeWebView();
 }
 

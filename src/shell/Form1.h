@@ -66,16 +66,26 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // A command of the window: a button when it has a caption (placed in twips), keys when
-    // it has any.
+    // Where a command shows besides its keys: a button placed in twips, an item of one of
+    // the pop-up menus, or nowhere.
+    struct Place {
+        QRect button;
+        QMenu* menu = nullptr;
+    };
+    static Place atTwips(int left, int top, int width, int height);
+    static Place inMenu(QMenu* menu);
+    static Place keysOnly();
+    // A command of the window, one row of its table: one QAction, named `name`, which its
+    // button, its menu item and its keys share.
     struct Command {
         QString name;
         QString caption;
-        QRect place;
+        Place place;
         std::function<void()> action;
         QList<QKeySequence> keys;
     };
     void buildCommands();
+    void buildAdditionsSubmenus();
     bool isMainWindow() const;
     void goTo(const QString& typed);
     void selectAddress();

@@ -21,6 +21,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -232,6 +234,44 @@ private Q_SLOTS:
         }
     }
 
+    void aCommandsButtonMenuItemAndKeysAreOneAction() {
+        showMainWindow();
+        auto* main = static_cast<Form1*>(mainWindow());
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        FakeWebView* view = viewOf(main);
+        // A button and its keys.
+        auto* back = main->findChild<QAction*>(QStringLiteral("command2"));
+        QPushButton* backButton = button(main, "command2");
+        back->setEnabled(false);
+        QVERIFY(!backButton->isEnabled());
+        view->calls.clear();
+        QTest::keySequence(main, QKeySequence(Qt::ALT | Qt::Key_Left));
+        QTest::mouseClick(backButton, Qt::LeftButton);
+        QCOMPARE(view->calls, QStringList());
+        back->setEnabled(true);
+        QVERIFY(backButton->isEnabled());
+        QTest::keySequence(main, QKeySequence(Qt::ALT | Qt::Key_Left));
+        QTest::mouseClick(backButton, Qt::LeftButton);
+        QCOMPARE(view->calls, QStringList({QStringLiteral("GoBack"), QStringLiteral("GoBack")}));
+        // A menu item and its key.
+        auto* downloads = main->findChild<QAction*>(QStringLiteral("mnuDownloads"));
+        QVERIFY(main->addonsMenu()->actions().contains(downloads));
+        downloads->setEnabled(false);
+        QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
+        QVERIFY(registry().find<frmDownloads>() == nullptr);
+        downloads->setEnabled(true);
+        QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
+        QVERIFY(registry().find<frmDownloads>()->isVisible());
+        // No key of the window lives in a second object beside its command's action.
+        QVERIFY(main->findChildren<QShortcut*>().isEmpty());
+        QHash<QKeySequence, QString> owners;
+        for (const QAction* action : main->findChildren<QAction*>())
+            for (const QKeySequence& key : action->shortcuts()) {
+                QVERIFY2(!owners.contains(key), qPrintable(key.toString()));
+                owners.insert(key, action->objectName());
+            }
+    }
+
     void addressKeysSelectTheAddress() {
         showMainWindow();
         auto* main = static_cast<Form1*>(mainWindow());
@@ -257,10 +297,18 @@ private Q_SLOTS:
         QCOMPARE(viewOf(main)->navigated.last(),
                  search::resultsAddress(search::Engine::Google, QStringLiteral("кошки и собаки")));
         search::noteEngineUsed(env->settings(), search::Engine::Yandex);
-        address->setEditText(QStringLiteral("кошки"));
+        address->setEditText(QStringLiteral("рыжие кошки"));
         button(main, "command1")->click();
         QCOMPARE(viewOf(main)->navigated.last(),
-                 search::resultsAddress(search::Engine::Yandex, QStringLiteral("кошки")));
+                 search::resultsAddress(search::Engine::Yandex, QStringLiteral("рыжие кошки")));
+        // A single word is an address for the web view to complete: a host of the local
+        // network, a bare IP address.
+        for (const QString& word :
+             {QStringLiteral("router"), QStringLiteral("::1"), QStringLiteral("2001:db8::1")}) {
+            address->setEditText(word);
+            QTest::keyClick(address, Qt::Key_Return);
+            QCOMPARE(viewOf(main)->navigated.last(), word);
+        }
         // A dropped text that is no address is searched; a dropped link is gone to.
         const auto drop = [&](const QMimeData& data) {
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -269,10 +317,10 @@ private Q_SLOTS:
             QApplication::sendEvent(address->lineEdit(), &dropped);
         };
         QMimeData text;
-        text.setText(QStringLiteral("собаки"));
+        text.setText(QStringLiteral("рыжие собаки"));
         drop(text);
         QCOMPARE(viewOf(main)->navigated.last(),
-                 search::resultsAddress(search::Engine::Yandex, QStringLiteral("собаки")));
+                 search::resultsAddress(search::Engine::Yandex, QStringLiteral("рыжие собаки")));
         QMimeData link;
         link.setUrls({QUrl(QStringLiteral("http://dropped.test/a"))});
         drop(link);
@@ -298,11 +346,24 @@ private Q_SLOTS:
         QVERIFY(!viewOf(main)->calls.contains(QStringLiteral("GoBack")));
         QTRY_VERIFY(!main->isFullScreen());
         QTRY_COMPARE(main->geometry(), before);
-        // F11 toggles the window's own full screen; Esc then goes back again once out of it.
-        QTest::keyClick(main, Qt::Key_F11);
-        QTRY_VERIFY(main->isFullScreen());
-        QTest::keyClick(main, Qt::Key_F11);
-        QTRY_VERIFY(!main->isFullScreen());
+        // F11 toggles the window's own full screen, laid out by the resize rule over the
+        // whole screen; F11 or Esc gives the page back the place it had. Esc then goes back
+        // again once out of it.
+        const QRect page = main->webView()->geometry();
+        const QRect screen = main->screen()->geometry();
+        const QRect pageOverTheScreen =
+            twips::rect(360, 1560, twips::fromPixels(screen.width()) - 355,
+                        twips::fromPixels(screen.height()) - 1590);
+        for (const Qt::Key leave : {Qt::Key_F11, Qt::Key_Escape}) {
+            QTest::keyClick(main, Qt::Key_F11);
+            QTRY_VERIFY(main->isFullScreen());
+            QTRY_COMPARE(main->geometry(), screen);
+            QTRY_COMPARE(main->webView()->geometry(), pageOverTheScreen);
+            QTest::keyClick(main, leave);
+            QTRY_VERIFY(!main->isFullScreen());
+            QTRY_COMPARE(main->geometry(), before);
+            QTRY_COMPARE(main->webView()->geometry(), page);
+        }
         QTest::keyClick(main->findChild<QComboBox*>(QStringLiteral("CboAdress")), Qt::Key_Escape);
         QCOMPARE(viewOf(main)->calls.last(), QStringLiteral("GoBack"));
     }
