@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Config.h"
+#include "app/DisplayPlatform.h"
 #include "app/FirstFrame.h"
 #include "app/Program.h"
 #include "app/Services.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
         return exchangeBookmarks(argc, argv, std::move(outcome.request));
 
     velmora::program::prepareEnvironment();
+    velmora::selectDisplayPlatform();
     // OpenGL is loaded with the web engine, once the chooser is drawn.
     velmora::deferSharedGlContext();
     QApplication app(argc, argv);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmora {
+
+// What the start-up makes of the session's display variables before Qt picks its platform.
+struct DisplayChoice {
+    // The value for QT_QPA_PLATFORM; empty: Qt chooses as it would.
+    QByteArray platform;
+    // A line for stderr, said once, when the side panels cannot be placed beside the window.
+    QString notice;
+};
+
+// The session as its variables describe it: QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY.
+// A window places itself (the side panels docked beside the browser window) only on X11, so
+// where an X display is there, a Wayland session's XWayland included, and the user chose no
+// platform, the program starts on xcb, with Wayland as the fallback should the X display not
+// answer. On Wayland alone the panels are docked inside the browser window instead.
+DisplayChoice chooseDisplayPlatform(const QByteArray& qpaPlatform, const QByteArray& display,
+                                    const QByteArray& waylandDisplay);
+
+// Applies the choice to this process before the application object exists. The variable it
+// sets is taken back once Qt has its platform, so the programs Velmora starts choose theirs.
+void selectDisplayPlatform();
+
+// Whether the running platform lets a window place itself on the screen; false on Wayland.
+bool windowsPlaceThemselves();
+
+} // namespace velmora
