@@ -11,7 +11,7 @@ RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-webe
                 webext-ublock-origin-chromium
 # Running the tests: a display-less Qt, real network peers on loopback and in namespaces.
 TEST_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb xauth iproute2 iputils-ping traceroute \
-                 nftables whois openbox proftpd-core openssl nginx-light \
+                 nftables whois openbox x11-utils proftpd-core openssl nginx-light \
                  poppler-utils desktop-file-utils appstream dpkg-dev dbus lintian
 # Building the Debian package: dpkg-shlibdeps computes its dependencies.
 PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file

@@ -557,7 +557,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     bool handled = false;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        go();
+        // One press, one navigation: the repeats of a held key, which go on after the press
+        // that closed the box of a failed navigation, would each navigate and fail again.
+        if (!key->isAutoRepeat())
+            go();
         handled = true;
     } else if (key->key() == Qt::Key_Escape) {
         VMB->GoBack();
@@ -740,6 +743,8 @@ void Form1::onNavigateError() {
     services().dialogs->message(this, QStringLiteral("ОШИБКА! Видимо Вы неправильно набрали адрес"),
                                 QStringLiteral("О Ш И Б К А !!!"), DialogButtons::Ok,
                                 DialogIcon::Critical);
+    // The About window of a first start, shown before the page failed, stays over this one.
+    frmAbout::comeForwardAfterBox(this);
 }
 
 void Form1::placeDocked(Window* panel) {

@@ -61,6 +61,32 @@ private:
     QWidget* window_;
 };
 
+// Brings a window forward once another window has the focus back (the window manager gives
+// it to the window under a box that closed, and raises it), then goes away; gives up after a
+// second and a half.
+class ForwardWhenActivated final : public QObject {
+public:
+    ForwardWhenActivated(QWidget* other, QWidget* window)
+        : QObject(window)
+        , window_(window) {
+        other->installEventFilter(this);
+        QTimer::singleShot(WaitMs, this, &QObject::deleteLater);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) {
+            watched->removeEventFilter(this);
+            comeForward(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int WaitMs = 1500;
+    QWidget* window_;
+};
+
 // The browser window opened last: the one whose load step shows the About window.
 BrowserWindow* newestBrowserWindow() {
     BrowserWindow* newest = nullptr;
@@ -115,6 +141,15 @@ void frmAbout::showUnlessAnswered() {
     if (FirstStart(*services().settings).answered())
         return;
     comeForwardOverNewestBrowser(registry().show<frmAbout>());
+}
+
+void frmAbout::comeForwardAfterBox(QWidget* browser) {
+    auto* about = registry().find<frmAbout>();
+    if (about == nullptr || !about->isVisible())
+        return;
+    comeForward(about);
+    if (!browser->isActiveWindow())
+        new ForwardWhenActivated(browser, about);
 }
 
 void frmAbout::showEvent(QShowEvent* event) {

@@ -18,6 +18,9 @@ public:
     // The load step of every browser window: shows the About window unless the user has
     // answered it. The browser window does not wait for the answer.
     static void showUnlessAnswered();
+    // A box over `browser` has closed: an About window still up comes back over it, once the
+    // window manager has given the browser window the focus back.
+    static void comeForwardAfterBox(QWidget* browser);
 
 protected:
     void showEvent(QShowEvent* event) override;

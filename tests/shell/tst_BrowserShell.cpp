@@ -504,6 +504,13 @@ private Q_SLOTS:
         QTest::keyClick(address, Qt::Key_Return);
         QCOMPARE(viewOf(main)->navigated, QStringList{QStringLiteral("example.test")});
         QCOMPARE(address->count(), 0); // Enter inserts nothing into the list
+        // A held Return navigates once: its repeats (which outlast the error box that the
+        // first press brought and the second closed) are not new presses.
+        for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent repeat(QEvent::KeyPress, enter, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(address, &repeat);
+        }
+        QCOMPARE(viewOf(main)->navigated.size(), 1);
         QTest::keyClick(address, Qt::Key_Escape);
         QCOMPARE(viewOf(main)->calls.last(), QStringLiteral("GoBack"));
         QVERIFY(!QFile::exists(env->file(QStringLiteral("log.vlf")))); // Esc's refusal is silent

@@ -1,12 +1,18 @@
 #include "app/MainWindow.h"
+#include "app/Services.h"
 #include "app/WindowRegistry.h"
 #include "pagetools/StartToolbar.h"
+#include "platform/QtDialogs.h"
 #include "shell/ShellWindows.h"
+#include "shell/frmAbout.h"
+#include "support/FakeWebView.h"
 #include "support/TestEnvironment.h"
 #include "support/Wait.h"
 #include "support/Warnings.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtTest>
@@ -60,6 +66,22 @@ private:
 // Why the test cannot run here; empty when Xvfb and openbox run.
 QString missing;
 
+// The managed windows from the bottom of the stack to its top, as the window manager keeps
+// them (_NET_CLIENT_LIST_STACKING); empty when it cannot be read.
+QList<WId> stackingOrder() {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!xprop.waitForFinished(5000))
+        return {};
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x40001e, 0x400021"
+    const QString answer = QString::fromLatin1(xprop.readAllStandardOutput());
+    QList<WId> windows;
+    for (const QString& id : answer.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+        windows.append(id.trimmed().toULongLong(nullptr, 16));
+    return windows;
+}
+
 } // namespace
 
 // Docking a side panel under a real window manager (openbox on a virtual X display): the
@@ -105,6 +127,43 @@ private Q_SLOTS:
         QCOMPARE(panel->frameGeometry().topLeft(), QPoint(0, 200));
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(panel->frameGeometry().width(), 200));
     }
+
+    void aboutOfAFirstStartStaysOverTheMainWindowAfterTheErrorBox() {
+        // Real boxes: the window manager stacks them and what they leave behind.
+        services().dialogs = std::make_shared<QtDialogs>();
+        BrowserWindow* main = mainWindow(); // its load step shows the About window
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        auto* about = registry().find<frmAbout>();
+        QVERIFY(about && about->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        const auto aboutOverMain = [&] {
+            const QList<WId> order = stackingOrder();
+            return order.contains(main->winId()) &&
+                   order.indexOf(about->winId()) > order.indexOf(main->winId());
+        };
+        QVERIFY(waitUntil(aboutOverMain, 3000));
+
+        // The start page fails: its box comes over both, and OK closes it once it is up.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->windowHandle()->isExposed() &&
+                stackingOrder().contains(box->winId())) {
+                answer.stop();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answer.start(20);
+        static_cast<test::FakeWebView*>(main->webView())
+            ->raiseNavigateError(QStringLiteral("http://nowhere.test/"));
+        QVERIFY(!answer.isActive());
+        // Once the manager has given the focus back, the About window is over the main window.
+        QVERIFY(waitUntil([&] { return stackingOrder().size() == 2; }, 3000));
+        test::runEventsFor(300);
+        QVERIFY(waitUntil(aboutOverMain, 3000));
+        QVERIFY(about->isVisible());
+    }
 };
 
 int main(int argc, char** argv) {
@@ -113,8 +172,9 @@ int main(int argc, char** argv) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     int pipeFds[2] = {-1, -1};
-    if (xvfb.isEmpty() || openbox.isEmpty()) {
-        missing = QStringLiteral("needs Xvfb and openbox (Debian xvfb, openbox)");
+    if (xvfb.isEmpty() || openbox.isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+        missing = QStringLiteral("needs Xvfb, openbox and xprop (Debian xvfb, openbox, x11-utils)");
     } else if (::pipe(pipeFds) != 0 ||
                !display.start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
                                "1280x1024x24", "-nolisten", "tcp"},
