@@ -1,7 +1,6 @@
 #include "app/DisplayPlatform.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <cstdio>
 
 namespace velmora {
@@ -32,8 +31,8 @@ void selectDisplayPlatform() {
     qAddPreRoutine([] { qunsetenv("QT_QPA_PLATFORM"); });
 }
 
-bool windowsPlaceThemselves() {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+bool platformSetsWindowOpacity(const QString& platform) {
+    return platform == QLatin1String("xcb");
 }
 
 } // namespace velmora

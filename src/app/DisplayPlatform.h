@@ -25,7 +25,8 @@ DisplayChoice chooseDisplayPlatform(const QByteArray& qpaPlatform, const QByteAr
 // sets is taken back once Qt has its platform, so the programs Velmora starts choose theirs.
 void selectDisplayPlatform();
 
-// Whether the running platform lets a window place itself on the screen; false on Wayland.
-bool windowsPlaceThemselves();
+// Whether Qt's platform of this name draws a window with an opacity: only X11's (xcb) on
+// Linux; Wayland, the offscreen and the frame-buffer platforms ignore it.
+bool platformSetsWindowOpacity(const QString& platform);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "pagetools/WindowOpacity.h"
 
 #include "app/Config.h"
+#include "app/DisplayPlatform.h"
 #include "app/Services.h"
 
 #include <QApplication>
@@ -29,9 +30,15 @@ void applyOpacity(const QList<TransparencyTarget>& targets, quint8 opacity) {
         SetWindowOpacity(target.window(), opacity);
 }
 
-void MakeWindowsTransparent(const QList<TransparencyTarget>& windows) {
+void MakeWindowsTransparent(const QList<TransparencyTarget>& windows, const QString& platform) {
     const QString& title = config::MessageTitle;
     QWidget* parent = QApplication::activeWindow();
+    if (!platformSetsWindowOpacity(platform)) {
+        services().dialogs->message(
+            parent, QStringLiteral("Этот рабочий стол не умеет делать окна прозрачными."), title,
+            DialogButtons::Ok, DialogIcon::Information);
+        return;
+    }
     const OpacityAnswer answer = parseOpacity(services().dialogs->input(
         parent, QStringLiteral("Введите степень прозрачности (0 до 255)"), title, QString()));
     switch (answer.kind) {

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 
+#include <QGuiApplication>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -38,7 +39,9 @@ void applyOpacity(const QList<TransparencyTarget>& targets, quint8 opacity);
 
 // Asks for the opacity and gives it to every window of the list, in order; a wrong answer says
 // so and changes nothing. The list comes from every folder, so the browser shell, which sees
-// them all, gives it (shell/TransparencyList).
-void MakeWindowsTransparent(const QList<TransparencyTarget>& windows);
+// them all, gives it (shell/TransparencyList). On a platform that cannot draw a window with
+// an opacity (`platform`, Qt's name of it; Wayland) a box says so and nothing is asked.
+void MakeWindowsTransparent(const QList<TransparencyTarget>& windows,
+                            const QString& platform = QGuiApplication::platformName());
 
 } // namespace velmora::pagetools

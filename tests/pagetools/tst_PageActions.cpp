@@ -75,7 +75,7 @@ private Q_SLOTS:
 
         for (const int opacity : {0, 255, 128}) {
             env->dialogs().answerInput(QString::number(opacity));
-            MakeWindowsTransparent(targets);
+            MakeWindowsTransparent(targets, u"xcb"_s);
             for (const TransparencyTarget& target : targets) {
                 QWidget* window = target.window();
                 QVERIFY2(window, qPrintable(target.name));
@@ -95,6 +95,21 @@ private Q_SLOTS:
         registry().find<Frmhtml>()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(registry().get<Frmhtml>()->windowOpacity(), 1.0);
+    }
+
+    void aDesktopWithoutTransparencySaysSoAndAsksNothing() {
+        QWidget* main = mainWindow();
+        for (const QString& platform : {u"wayland"_s, u"offscreen"_s}) {
+            env->dialogs().shown.clear();
+            env->dialogs().answerInput(u"128"_s);
+            MakeWindowsTransparent(programTransparencyTargets(), platform);
+            QCOMPARE(env->dialogs().shown.size(), 1);
+            QCOMPARE(env->dialogs().last().text,
+                     u"Этот рабочий стол не умеет делать окна прозрачными."_s);
+            QCOMPARE(env->dialogs().last().title, u"Velmora"_s);
+            QCOMPARE(main->windowOpacity(), 1.0);
+            env->dialogs().inputAnswers.clear();
+        }
     }
 
     void wrongOpacityAnswersChangeNothing_data() {
@@ -117,7 +132,7 @@ private Q_SLOTS:
         QFETCH(bool, told);
         QWidget* main = mainWindow();
         env->dialogs().inputAnswers.enqueue({accepted, answer});
-        MakeWindowsTransparent(programTransparencyTargets());
+        MakeWindowsTransparent(programTransparencyTargets(), u"xcb"_s);
         QCOMPARE(main->windowOpacity(), 1.0);
         // Nothing was created on the way.
         QVERIFY(!registry().find<Frmhtml>());

@@ -1,5 +1,8 @@
 #include "support/Warnings.h"
 
+#include "app/DisplayPlatform.h"
+
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
@@ -19,16 +22,24 @@ const QStringList HarmlessWarnings = {
     // The offscreen platform has no window system to raise, activate or decorate windows;
     // the window calls are right on a real display.
     QStringLiteral("This plugin does not support "
-                   "(raise|requestActivate|propagateSizeHints|setParent|grabbing the keyboard|"
-                   "setting window opacity)"
+                   "(raise|requestActivate|propagateSizeHints|setParent|grabbing the keyboard)"
                    "(\\(\\))?"),
 };
+
+// A platform that cannot draw a window with an opacity says so when a test sets one; the
+// program itself asks only where the platform can (on X11 this warning is a fault).
+QStringList harmlessWarnings() {
+    QStringList harmless = HarmlessWarnings;
+    if (!platformSetsWindowOpacity(QGuiApplication::platformName()))
+        harmless << QStringLiteral("This plugin does not support setting window opacity");
+    return harmless;
+}
 
 } // namespace
 
 void failOnUnexpectedWarnings() {
     QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("^(?!(%1)$).*").arg(HarmlessWarnings.join(u'|')),
+        QRegularExpression(QStringLiteral("^(?!(%1)$).*").arg(harmlessWarnings().join(u'|')),
                            QRegularExpression::DotMatchesEverythingOption));
 }
 
