@@ -4,11 +4,6 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "app/WrappingButton.h"
-#include "history/frmLib.h"
-#include "nettools/ftp/FrmFTP.h"
-#include "nettools/ping/frmPing.h"
-#include "nettools/webmail/frmemail.h"
-#include "nettools/whois/frmWhoIs.h"
 #include "pagetools/Form3.h"
 #include "pagetools/LastModified.h"
 #include "pagetools/PageActions.h"
@@ -17,6 +12,7 @@
 
 #include <QCursor>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace velmora::pagetools {
@@ -26,7 +22,9 @@ namespace {
 // What a button does once its action has run.
 enum class Afterwards { Nothing, HidePanel, HideMainWindow };
 
-using Action = std::function<void(AddToolbar&)>;
+// What a button does: a tool of this folder, or a window of another folder, opened as the
+// shell said.
+using Action = std::variant<std::function<void(AddToolbar&)>, AddToolbar::OtherWindow>;
 
 template <class T> Action showing() {
     return [](AddToolbar&) { registry().show<T>(); };
@@ -44,9 +42,10 @@ struct PanelButton {
 };
 
 // The buttons from top to bottom, in twips; 1575 wide unless the row says otherwise.
-std::vector<PanelButton> panelButtons(void (AddToolbar::*showAbout)()) {
+std::vector<PanelButton> panelButtons() {
+    using enum AddToolbar::OtherWindow;
     return {
-        {"UserControl113", QStringLiteral("WhoIS"), 0, 0, 1575, 375, showing<frmWhoIs>(),
+        {"UserControl113", QStringLiteral("WhoIS"), 0, 0, 1575, 375, WhoIs,
          Afterwards::HideMainWindow},
         {"UserControl12", QStringLiteral("Настройки"), 0, 360, 1575, 375, showing<Form3>(),
          Afterwards::HidePanel},
@@ -58,20 +57,20 @@ std::vector<PanelButton> panelButtons(void (AddToolbar::*showAbout)()) {
          [](AddToolbar&) { ShowPageSource(); }},
         {"UserControl13", QStringLiteral("Печать"), 0, 1920, 1575, 375,
          [](AddToolbar&) { PrintPage(); }},
-        {"Command15", QStringLiteral("Пинг"), 0, 2280, 1575, 375, showing<frmPing>()},
+        {"Command15", QStringLiteral("Пинг"), 0, 2280, 1575, 375, Ping},
         {"UserControl17", QStringLiteral("Последнее обновление страницы"), -120, 2640, 1695, 615,
          [](AddToolbar&) { ShowLastModified(); }},
         {"UserControl18", QStringLiteral("Сделать окно прозрачным"), 0, 3240, 1575, 495,
          [](AddToolbar& panel) { panel.makeWindowsTransparent(); }},
-        {"UserControl11", QStringLiteral("Журнал"), 0, 3720, 1575, 375, showing<frmLib>()},
-        {"UserControl110", QStringLiteral("FTP клиент"), 0, 4080, 1575, 375, showing<FrmFTP>()},
+        {"UserControl11", QStringLiteral("Журнал"), 0, 3720, 1575, 375, Journal},
+        {"UserControl110", QStringLiteral("FTP клиент"), 0, 4080, 1575, 375, Ftp},
         {"UserControl19", QStringLiteral("Размер"), 0, 4440, 1575, 270,
          [](AddToolbar& panel) { panel.textSizeMenu()->popup(QCursor::pos()); }},
-        {"UserControl111", QStringLiteral("Emailer"), 0, 4680, 1575, 255, showing<frmemail>()},
+        {"UserControl111", QStringLiteral("Emailer"), 0, 4680, 1575, 255, Webmail},
         {"UserControl112", QStringLiteral("Ссылки на рисунки"), 0, 4920, 1575, 375,
          [](AddToolbar&) { ListPageImages(); }},
-        {"UserControl114", QStringLiteral("О программе"), 0, 5280, 1575, 375,
-         [showAbout](AddToolbar& panel) { (panel.*showAbout)(); }, Afterwards::HidePanel},
+        {"UserControl114", QStringLiteral("О программе"), 0, 5280, 1575, 375, About,
+         Afterwards::HidePanel},
     };
 }
 
@@ -84,15 +83,20 @@ AddToolbar::AddToolbar() {
     twips::resize(this, 1590, 5685);
 
     mnuSizer = new TextSizeMenu(this);
-    for (PanelButton& row : panelButtons(&AddToolbar::UserControl114_Click)) {
+    for (PanelButton& row : panelButtons()) {
         auto* button = twips::control<WrappingButton>(this, QString::fromLatin1(row.name), row.left,
                                                       row.top, row.width, row.height, row.caption);
-        button->setEnabled(bool(row.action));
-        if (!row.action)
-            continue;
+        std::function<void()> action;
+        if (const auto* window = std::get_if<OtherWindow>(&row.action)) {
+            openers_[*window].button = button;
+            button->setEnabled(false);
+            action = [this, window = *window] { open(window); };
+        } else {
+            action = [this, tool = std::get<0>(std::move(row.action))] { tool(*this); };
+        }
         connect(button, &QPushButton::clicked, this,
-                [this, action = std::move(row.action), afterwards = row.afterwards] {
-                    action(*this);
+                [this, action = std::move(action), afterwards = row.afterwards] {
+                    action();
                     if (afterwards == Afterwards::HidePanel) {
                         hide();
                     } else if (afterwards == Afterwards::HideMainWindow) {
@@ -100,18 +104,22 @@ AddToolbar::AddToolbar() {
                             main->hide();
                     }
                 });
-        if (row.name == std::string_view("UserControl114"))
-            UserControl114 = button;
-        else if (row.name == std::string_view("UserControl18"))
+        if (row.name == std::string_view("UserControl18"))
             UserControl18 = button;
     }
-    UserControl114->setEnabled(false);
     UserControl18->setEnabled(false);
 }
 
-void AddToolbar::setShowAbout(std::function<void()> showAbout) {
-    showAbout_ = std::move(showAbout);
-    UserControl114->setEnabled(bool(showAbout_));
+void AddToolbar::setOpener(OtherWindow window, std::function<void()> open) {
+    Opener& opener = openers_[window];
+    opener.open = std::move(open);
+    if (opener.button != nullptr)
+        opener.button->setEnabled(bool(opener.open));
+}
+
+void AddToolbar::open(OtherWindow window) {
+    if (const auto found = openers_.find(window); found != openers_.end() && found->second.open)
+        found->second.open();
 }
 
 void AddToolbar::setTransparencyTargets(std::function<QList<TransparencyTarget>()> targets) {
@@ -122,11 +130,6 @@ void AddToolbar::setTransparencyTargets(std::function<QList<TransparencyTarget>(
 void AddToolbar::makeWindowsTransparent() {
     if (transparencyTargets_)
         MakeWindowsTransparent(transparencyTargets_());
-}
-
-void AddToolbar::UserControl114_Click() {
-    if (showAbout_)
-        showAbout_();
 }
 
 void AddToolbar::unload() {

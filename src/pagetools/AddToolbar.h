@@ -4,6 +4,7 @@
 #include "pagetools/WindowOpacity.h"
 
 #include <functional>
+#include <map>
 
 class QPushButton;
 
@@ -19,9 +20,15 @@ class AddToolbar final : public Window {
 public:
     AddToolbar();
 
-    // The About window belongs to the browser shell, above this folder: the shell says how to
-    // show it. Until then "О программе" is disabled.
-    void setShowAbout(std::function<void()> showAbout);
+    // The windows of other folders that the panel's buttons open. The browser shell, which
+    // sits above the folders, shows them by type through the registry; until it has said how,
+    // their buttons are disabled.
+    enum class OtherWindow { WhoIs, Ping, Journal, Ftp, Webmail, About };
+    void setOpener(OtherWindow window, std::function<void()> open);
+    // "О программе": the About window belongs to the browser shell.
+    void setShowAbout(std::function<void()> showAbout) {
+        setOpener(OtherWindow::About, std::move(showAbout));
+    }
     // The windows of "Сделать окно прозрачным" come from every folder: the shell gives them.
     // Until then the button is disabled.
     void setTransparencyTargets(std::function<QList<TransparencyTarget>()> targets);
@@ -34,10 +41,13 @@ protected:
     void unload() override;
 
 private:
-    void UserControl114_Click();
+    void open(OtherWindow window);
 
-    QPushButton* UserControl114 = nullptr;
-    std::function<void()> showAbout_;
+    struct Opener {
+        QPushButton* button = nullptr;
+        std::function<void()> open;
+    };
+    std::map<OtherWindow, Opener> openers_;
     QPushButton* UserControl18 = nullptr;
     std::function<QList<TransparencyTarget>()> transparencyTargets_;
     TextSizeMenu* mnuSizer = nullptr;

@@ -140,18 +140,25 @@ private Q_SLOTS:
                      qPrintable(button->objectName()));
     }
 
-    void aboutIsDisabledUntilTheShellSaysHowToShowIt() {
+    void windowsOfOtherFoldersWaitForTheShellToSayHowToOpenThem() {
         test::TestEnvironment env;
-        pagetools::AddToolbar panel;
-        auto* about = panel.findChild<QPushButton*>(QStringLiteral("UserControl114"));
-        QVERIFY(!about->isEnabled());
-        int shown = 0;
-        panel.setShowAbout([&shown] { ++shown; });
-        QVERIFY(about->isEnabled());
-        panel.show();
-        QTest::mouseClick(about, Qt::LeftButton);
-        QCOMPARE(shown, 1);
-        QVERIFY(!panel.isVisible());
+        using enum pagetools::AddToolbar::OtherWindow;
+        const std::pair<const char*, pagetools::AddToolbar::OtherWindow> buttons[] = {
+            {"UserControl113", WhoIs}, {"Command15", Ping},         {"UserControl11", Journal},
+            {"UserControl110", Ftp},   {"UserControl111", Webmail}, {"UserControl114", About}};
+        pagetools::AddToolbar panel; // outside the registry: no shell has hooked it
+        for (const auto& [name, window] : buttons) {
+            auto* button = panel.findChild<QPushButton*>(QString::fromLatin1(name));
+            QVERIFY2(!button->isEnabled(), name);
+            int opened = 0;
+            panel.setOpener(window, [&opened] { ++opened; });
+            QVERIFY2(button->isEnabled(), name);
+            panel.show();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(opened, 1);
+            panel.setOpener(window, {});
+        }
+        QVERIFY(!panel.isVisible()); // "О программе" hides the panel
     }
 };
 
