@@ -31,6 +31,10 @@ void selectDisplayPlatform() {
     qAddPreRoutine([] { qunsetenv("QT_QPA_PLATFORM"); });
 }
 
+bool platformPlacesWindows(const QString& platform) {
+    return !platform.startsWith(QLatin1String("wayland"));
+}
+
 bool platformSetsWindowOpacity(const QString& platform) {
     return platform == QLatin1String("xcb");
 }

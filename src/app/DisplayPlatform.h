@@ -25,6 +25,10 @@ DisplayChoice chooseDisplayPlatform(const QByteArray& qpaPlatform, const QByteAr
 // sets is taken back once Qt has its platform, so the programs Velmora starts choose theirs.
 void selectDisplayPlatform();
 
+// Whether a window on Qt's platform of this name can place itself on the screen: not on
+// Wayland, where the compositor places every window.
+bool platformPlacesWindows(const QString& platform);
+
 // Whether Qt's platform of this name draws a window with an opacity: only X11's (xcb) on
 // Linux; Wayland, the offscreen and the frame-buffer platforms ignore it.
 bool platformSetsWindowOpacity(const QString& platform);

@@ -93,11 +93,15 @@ QList<Window*> WindowRegistry::windows() const {
 }
 
 void WindowRegistry::destroyAll() {
-    const QList<Window*> all = windows();
+    // A window may hold another as a child (a side panel docked inside a browser window),
+    // which goes with it: each is deleted only if it is still there.
+    QList<QPointer<Window>> all;
+    for (Window* window : windows())
+        all.append(window);
     instances_.clear();
     secondary_.clear();
-    for (Window* window : all)
-        delete window;
+    for (const QPointer<Window>& window : std::as_const(all))
+        delete window.data();
 }
 
 WindowRegistry& registry() {

@@ -1,6 +1,7 @@
 #include "shell/Form1.h"
 
 #include "app/Config.h"
+#include "app/DisplayPlatform.h"
 #include "app/FittingCaption.h"
 #include "app/MainWindow.h"
 #include "app/PasswordHiding.h"
@@ -35,6 +36,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,6 +207,8 @@ Form1::Form1() {
     twips::place(VMB, webViewPlace_.left, webViewPlace_.top, webViewPlace_.width,
                  webViewPlace_.height);
 
+    // Where a window cannot place itself (Wayland), the side panels dock inside this one.
+    panelsDockInside_ = !platformPlacesWindows(QGuiApplication::platformName());
     buildMenus();
     buildCommands();
     buildAdditionsSubmenus();
@@ -260,7 +264,12 @@ Form1::Form1() {
     addressList_ = std::make_unique<AddressListFile>(services().appFile(QStringLiteral("fdb.txt")));
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // A panel docked inside goes with this window; it no longer reports to it.
+    for (const QPointer<Window>& panel : std::as_const(dockedInside_))
+        if (panel)
+            panel->removeEventFilter(this);
+}
 
 QPushButton* Form1::button(const QString& name, const QString& caption, int left, int top,
                            int width, int height) {
@@ -527,6 +536,13 @@ void Form1::resizeEvent(QResizeEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // A panel docked inside is a window of its own for its keys; its showing and hiding lay
+    // out the page.
+    if (dockedInside_.contains(qobject_cast<Window*>(watched))) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            placeWebView();
+        return false;
+    }
     if (watched == CboAdress->lineEdit() &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
         auto* drag = static_cast<QDropEvent*>(event);
@@ -644,8 +660,24 @@ void Form1::placeWebView() {
         VMB->setGeometry(rect());
         return;
     }
-    twips::place(VMB, webViewPlace_.left, webViewPlace_.top, webViewPlace_.width,
-                 webViewPlace_.height);
+    QWidget* panel = shownDockedPanel();
+    if (closeDocked_ != nullptr)
+        closeDocked_->setVisible(panel != nullptr);
+    if (panel == nullptr) {
+        twips::place(VMB, webViewPlace_.left, webViewPlace_.top, webViewPlace_.width,
+                     webViewPlace_.height);
+        return;
+    }
+    // A panel docked inside stands at the page's left, its close button above it, and the
+    // page gives it its width.
+    const int panelWidth = twips::fromPixels(panel->width());
+    panel->move(twips::toPixels(webViewPlace_.left), twips::toPixels(webViewPlace_.top));
+    panel->raise();
+    closeDocked_->move(twips::toPixels(webViewPlace_.left + panelWidth - 255),
+                       twips::toPixels(webViewPlace_.top - 300));
+    closeDocked_->raise();
+    twips::place(VMB, webViewPlace_.left + panelWidth, webViewPlace_.top,
+                 std::max(0, webViewPlace_.width - panelWidth), webViewPlace_.height);
 }
 
 void Form1::back() {
@@ -748,6 +780,8 @@ void Form1::onNavigateError() {
 }
 
 void Form1::placeDocked(Window* panel) {
+    if (panel->parentWidget() == this)
+        return; // docked inside: laid out with the page
     const QPoint target(0, frameGeometry().top());
     const QPointer<Form1> self(this);
     auto besidePanel = [self, panel] {
@@ -764,14 +798,18 @@ void Form1::placeDocked(Window* panel) {
     new FramePlacement(panel, target, besidePanel);
 }
 
+template <class Panel> Window* Form1::showPanel() {
+    return panelsDockInside_ ? dockInside(registry().get<Panel>()) : registry().show<Panel>();
+}
+
 void Form1::dockSearchPanel() {
     registry().hide<pagetools::AddToolbar>();
     registry().hide<pagetools::StartToolbar>();
-    placeDocked(registry().show<search::SearchToolbar>());
+    placeDocked(showPanel<search::SearchToolbar>());
 }
 
 void Form1::dockAddonsPanel() {
-    Window* panel = registry().show<pagetools::AddToolbar>();
+    Window* panel = showPanel<pagetools::AddToolbar>();
     registry().hide<search::SearchToolbar>();
     registry().hide<pagetools::StartToolbar>();
     placeDocked(panel);
@@ -780,7 +818,51 @@ void Form1::dockAddonsPanel() {
 void Form1::dockLaunchPanel() {
     registry().hide<search::SearchToolbar>();
     registry().hide<pagetools::AddToolbar>();
-    placeDocked(registry().show<pagetools::StartToolbar>());
+    placeDocked(showPanel<pagetools::StartToolbar>());
+}
+
+void Form1::setPanelsDockInside(bool inside) {
+    panelsDockInside_ = inside;
+}
+
+Window* Form1::dockInside(Window* panel) {
+    if (panel->parentWidget() != this) {
+        // A panel docked in another browser window before comes here: it is one window.
+        if (auto* before = qobject_cast<Form1*>(panel->parentWidget()))
+            before->undockInside(panel);
+        panel->setParent(this, Qt::Widget);
+        panel->installEventFilter(this);
+        dockedInside_.append(panel);
+    }
+    if (closeDocked_ == nullptr) {
+        closeDocked_ = twips::control<QPushButton>(this, QStringLiteral("CloseDockedPanel"), 0, 0,
+                                                   255, 255, QStringLiteral("×"));
+        closeDocked_->setToolTip(QStringLiteral("Закрыть панель"));
+        closeDocked_->setAutoDefault(false);
+        connect(closeDocked_, &QPushButton::clicked, this, [this] {
+            if (QWidget* shown = shownDockedPanel())
+                shown->close();
+        });
+    }
+    panel->show();
+    panel->raise();
+    placeWebView();
+    return panel;
+}
+
+void Form1::undockInside(Window* panel) {
+    panel->removeEventFilter(this);
+    dockedInside_.removeAll(panel);
+    panel->hide();
+    panel->setParent(nullptr, panel->windowFlags() | Qt::Window);
+    placeWebView();
+}
+
+QWidget* Form1::shownDockedPanel() const {
+    for (const QPointer<Window>& panel : dockedInside_)
+        if (panel && panel->parentWidget() == this && !panel->isHidden())
+            return panel;
+    return nullptr;
 }
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 
 #include <QKeySequence>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <functional>
@@ -53,6 +54,10 @@ public:
     void dockSearchPanel();
     void dockAddonsPanel();
     void dockLaunchPanel();
+    // Whether the side panels dock inside this window, at the page's left, instead of beside
+    // it at the screen's left; chosen by the platform (inside on Wayland, where a window cannot
+    // place itself).
+    void setPanelsDockInside(bool inside);
 
     QMenu* searchMenu() const { return mnuSearch_; }
     QMenu* addonsMenu() const { return mnuAdditions_; }
@@ -107,6 +112,11 @@ private:
     // Places a shown side panel at the screen's left, level with this window, and this window
     // beside it.
     void placeDocked(Window* panel);
+    // Shows a side panel: as a window of its own, or docked inside this window.
+    template <class Panel> Window* showPanel();
+    Window* dockInside(Window* panel);
+    void undockInside(Window* panel);
+    QWidget* shownDockedPanel() const;
 
     WebView* VMB = nullptr;
     QComboBox* CboAdress = nullptr;
@@ -127,6 +137,9 @@ private:
     ProgressBarState progress_;
     WebViewPlace webViewPlace_;
     std::unique_ptr<AddressListFile> addressList_;
+    bool panelsDockInside_ = false;
+    QList<QPointer<Window>> dockedInside_;
+    QPushButton* closeDocked_ = nullptr;
 };
 
 } // namespace velmora

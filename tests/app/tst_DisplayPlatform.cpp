@@ -39,6 +39,18 @@ private Q_SLOTS:
         QCOMPARE(choice.platform, chosen);
         QCOMPARE(!choice.notice.isEmpty(), notice);
     }
+
+    void whatEachPlatformCanDo() {
+        using velmora::platformPlacesWindows;
+        using velmora::platformSetsWindowOpacity;
+        QVERIFY(platformPlacesWindows(QStringLiteral("xcb")));
+        QVERIFY(platformSetsWindowOpacity(QStringLiteral("xcb")));
+        for (const QString& wayland : {QStringLiteral("wayland"), QStringLiteral("wayland-egl")}) {
+            QVERIFY(!platformPlacesWindows(wayland));
+            QVERIFY(!platformSetsWindowOpacity(wayland));
+        }
+        QVERIFY(!platformSetsWindowOpacity(QStringLiteral("offscreen")));
+    }
 };
 
 QTEST_GUILESS_MAIN(DisplayPlatformTest)

@@ -851,6 +851,49 @@ private Q_SLOTS:
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(0, 10));
         QCOMPARE(secondary->frameGeometry().topLeft(), QPoint(200, 60));
     }
+
+    void whereWindowsCannotPlaceThemselvesPanelsDockInside() {
+        auto* main = static_cast<Form1*>(mainWindow());
+        main->setPanelsDockInside(true); // as on Wayland
+        main->show();
+        main->move(300, 10);
+        QWidget* page = main->webView();
+        const QRect alone = page->geometry();
+        const auto besidePanel = [&](QWidget* panel) {
+            return QRect(alone.left() + panel->width(), alone.top(), alone.width() - panel->width(),
+                         alone.height());
+        };
+        button(main, "UserControl12")->click();
+        Window* addons = registry().find(QStringLiteral("AddToolbar"));
+        QCOMPARE(addons->parentWidget(), main);
+        QVERIFY(addons->isVisible());
+        QCOMPARE(addons->geometry().topLeft(), alone.topLeft());
+        QCOMPARE(page->geometry(), besidePanel(addons));
+        QCOMPARE(main->pos(), QPoint(300, 10)); // nothing moves on the screen
+        // Another panel takes its place; the page follows the window's size.
+        button(main, "UserControl13")->click();
+        Window* launch = registry().find(QStringLiteral("StartToolbar"));
+        QVERIFY(!addons->isVisible());
+        QCOMPARE(launch->parentWidget(), main);
+        QCOMPARE(page->geometry(), besidePanel(launch));
+        twips::resize(main, 12000, 9000);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->geometry(),
+                 twips::rect(360 + twips::fromPixels(launch->width()), 1560,
+                             12000 - 355 - twips::fromPixels(launch->width()), 9000 - 1590));
+        twips::resize(main, 11070, 7695);
+        QCoreApplication::processEvents();
+        // Its close button closes the panel, which unloads, and the page has its place back.
+        QPushButton* close = button(main, "CloseDockedPanel");
+        QVERIFY(close->isVisible());
+        close->click();
+        QVERIFY(!registry().find(QStringLiteral("StartToolbar")));
+        QCOMPARE(page->geometry(), alone);
+        QVERIFY(!close->isVisible());
+        // A panel docked inside at the program's end goes once, with its window.
+        button(main, "UserControl11")->click();
+        QCOMPARE(registry().find(QStringLiteral("SearchToolbar"))->parentWidget(), main);
+    }
 };
 
 QTEST_MAIN(BrowserShellTest)
