@@ -575,8 +575,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         // One press, one navigation: the repeats of a held key, which go on after the press
         // that closed the box of a failed navigation, would each navigate and fail again.
-        if (!key->isAutoRepeat())
-            go();
+        // Enter is a key of Go, which it follows when Go is disabled.
+        auto* goCommand =
+            findChild<QAction*>(QStringLiteral("command1"), Qt::FindDirectChildrenOnly);
+        if (!key->isAutoRepeat() && goCommand->isEnabled())
+            goCommand->trigger();
         handled = true;
     } else if (key->key() == Qt::Key_Escape) {
         VMB->GoBack();

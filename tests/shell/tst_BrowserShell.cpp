@@ -511,6 +511,11 @@ private Q_SLOTS:
             QApplication::sendEvent(address, &repeat);
         }
         QCOMPARE(viewOf(main)->navigated.size(), 1);
+        // Enter is Go's key: disabled with it.
+        main->findChild<QAction*>(QStringLiteral("command1"))->setEnabled(false);
+        QTest::keyClick(address, Qt::Key_Return);
+        QCOMPARE(viewOf(main)->navigated.size(), 1);
+        main->findChild<QAction*>(QStringLiteral("command1"))->setEnabled(true);
         QTest::keyClick(address, Qt::Key_Escape);
         QCOMPARE(viewOf(main)->calls.last(), QStringLiteral("GoBack"));
         QVERIFY(!QFile::exists(env->file(QStringLiteral("log.vlf")))); // Esc's refusal is silent
