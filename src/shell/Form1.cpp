@@ -266,7 +266,7 @@ Form1::Form1() {
 
 Form1::~Form1() {
     // A panel docked inside goes with this window; it no longer reports to it.
-    for (const QPointer<Window>& panel : std::as_const(dockedInside_))
+    for (const QPointer<QWidget>& panel : std::as_const(dockedInside_))
         if (panel)
             panel->removeEventFilter(this);
 }
@@ -538,7 +538,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     // A panel docked inside is a window of its own for its keys; its showing and hiding lay
     // out the page.
-    if (dockedInside_.contains(qobject_cast<Window*>(watched))) {
+    if (watched->isWidgetType() && dockedInside_.contains(static_cast<QWidget*>(watched))) {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
             placeWebView();
         return false;
@@ -862,7 +862,7 @@ void Form1::undockInside(Window* panel) {
 }
 
 QWidget* Form1::shownDockedPanel() const {
-    for (const QPointer<Window>& panel : dockedInside_)
+    for (const QPointer<QWidget>& panel : dockedInside_)
         if (panel && panel->parentWidget() == this && !panel->isHidden())
             return panel;
     return nullptr;

@@ -138,7 +138,8 @@ private:
     WebViewPlace webViewPlace_;
     std::unique_ptr<AddressListFile> addressList_;
     bool panelsDockInside_ = false;
-    QList<QPointer<Window>> dockedInside_;
+    // Panels docked inside, as widgets: one may be in its destruction when it reports.
+    QList<QPointer<QWidget>> dockedInside_;
     QPushButton* closeDocked_ = nullptr;
 };
 
