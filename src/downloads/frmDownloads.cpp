@@ -220,11 +220,10 @@ void frmDownloads::answerOffer(DownloadOffer* offer) {
                                                 QStringLiteral("Все файлы (*)"));
         if (path.isEmpty())
             return;
-        // The name chosen is kept as it is unless a file of that name exists: that one is
-        // never replaced.
+        // The name chosen is kept as it is unless a file of that name exists (that one is
+        // never replaced) or it is too long to download under.
         const QFileInfo chosen(path);
-        if (chosen.exists() || takenPaths().contains(path))
-            path = downloads::freeFilePath(chosen.absolutePath(), chosen.fileName(), takenPaths());
+        path = downloads::freeFilePath(chosen.absolutePath(), chosen.fileName(), takenPaths());
     } else if (!QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable()) {
         addFailedRow(offer->url, QDir(folder).filePath(name),
                      downloads::failureText(DownloadFailure::AccessDenied));

@@ -324,6 +324,19 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("data (1).bin"), QStringLiteral("data.bin")}));
     }
 
+    void aLongNameDownloadsAgainAndAgain() {
+        const QString name = QString(300, u'д') + QStringLiteral(".bin");
+        const QString file = QStringLiteral("/file?size=1000&name=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(name));
+        for (int copy = 0; copy < 3; ++copy) {
+            QVERIFY(download(server.url(file)));
+            QVERIFY2(last().state == RecordState::Completed, qPrintable(statusOfLast()));
+            QCOMPARE(QFileInfo(last().path).fileName(),
+                     downloads::numberedName(downloads::safeFileName(name), copy));
+            QCOMPARE(contentsOf(last().path), body(1000));
+        }
+    }
+
     void namesFromTheServerAreMadeSafe_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("parent folder") << QStringLiteral("../../escape.txt");
