@@ -1,5 +1,6 @@
 #include "webengine/QtDownloads.h"
 
+#include "webengine/DownloadFailure.h"
 #include "webengine/QtWebView.h"
 
 #include <QAction>
@@ -41,59 +42,6 @@ quintptr takeFirst(QHash<quintptr, Value>& entries, Match matches) {
             return key;
         }
     return 0;
-}
-
-DownloadFailure failureOf(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
-    using R = QWebEngineDownloadRequest;
-    switch (reason) {
-    case R::NoReason:
-        return DownloadFailure::None;
-    case R::FileNoSpace:
-        return DownloadFailure::NoSpace;
-    case R::FileAccessDenied:
-        return DownloadFailure::AccessDenied;
-    case R::FileNameTooLong:
-        return DownloadFailure::NameTooLong;
-    case R::FileTooLarge:
-        return DownloadFailure::TooLarge;
-    case R::FileVirusInfected:
-    case R::FileBlocked:
-    case R::FileSecurityCheckFailed:
-        return DownloadFailure::Blocked;
-    case R::FileFailed:
-    case R::FileTransientError:
-    case R::FileTooShort:
-    case R::FileHashMismatch:
-        return DownloadFailure::FileFailed;
-    case R::NetworkFailed:
-    case R::NetworkDisconnected:
-    case R::NetworkServerDown:
-        return DownloadFailure::ServerGone;
-    case R::NetworkTimeout:
-    case R::NetworkInvalidRequest:
-        return DownloadFailure::Network;
-    case R::ServerFailed:
-    case R::ServerBadContent:
-    case R::ServerUnauthorized:
-    case R::ServerCertProblem:
-    case R::ServerForbidden:
-    case R::ServerUnreachable:
-        return DownloadFailure::Server;
-    case R::UserCanceled:
-        return DownloadFailure::Cancelled;
-    }
-    // Chromium's reasons beyond Qt's list.
-    switch (static_cast<int>(reason)) {
-    case 31: // the server cannot resume at the offset
-        return DownloadFailure::Server;
-    case 38: // the connection closed before the announced length
-        return DownloadFailure::ServerGone;
-    case 41: // the browser ended
-    case 50: // it crashed
-        return DownloadFailure::Shutdown;
-    default:
-        return DownloadFailure::Other;
-    }
 }
 
 } // namespace
@@ -160,7 +108,7 @@ DownloadFailure QtDownloadItem::failure() const {
     if (request_->state() == QWebEngineDownloadRequest::DownloadCancelled)
         return DownloadFailure::Cancelled;
     // Never interruptReasonString(): Qt crashes on the reasons its list leaves out.
-    return failureOf(request_->interruptReason());
+    return downloadFailureOf(request_->interruptReason());
 }
 
 void QtDownloadItem::pause() {
