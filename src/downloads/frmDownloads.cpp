@@ -29,6 +29,9 @@ namespace {
 
 // The texts of a row are refreshed at most this often.
 constexpr int RefreshIntervalMs = 200;
+// The bytes received so far go into the list file at most this often, so that a row
+// interrupted by a kill or a crash still shows them.
+constexpr qint64 ProgressSaveIntervalMs = 2000;
 
 RecordState recordStateOf(DownloadItem::State state) {
     switch (state) {
@@ -68,6 +71,8 @@ struct frmDownloads::Row {
     downloads::RateMeter rate;
     bool dirty = false;
     int updates = 0;
+    // The bytes received that the list file has.
+    qint64 savedReceived = 0;
 
     QWidget* widget = nullptr;
     QLabel* name = nullptr;
@@ -451,11 +456,15 @@ void frmDownloads::clearFinished() {
 
 void frmDownloads::refreshDirty() {
     bool running = false;
+    bool progressed = false;
     for (const auto& row : rows_) {
         if (row->dirty)
             refresh(*row);
         running = running || (row->item && row->record.state == RecordState::Running);
+        progressed = progressed || row->record.received != row->savedReceived;
     }
+    if (progressed && clock_.elapsed() - savedAt_ >= ProgressSaveIntervalMs)
+        saveList();
     if (!running)
         refreshTimer_.stop();
 }
@@ -531,8 +540,11 @@ void frmDownloads::refresh(Row& row) {
 
 void frmDownloads::saveList() {
     QList<DownloadRecord> records;
-    for (const auto& row : rows_)
+    for (const auto& row : rows_) {
         records.append(row->record);
+        row->savedReceived = row->record.received;
+    }
+    savedAt_ = clock_.elapsed();
     QString error;
     const QString path = services().appFile(config::DownloadListFileName);
     if (textfile::writeAtomically(path, downloads::writeDownloadList(records), &error)) {

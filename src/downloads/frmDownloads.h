@@ -70,6 +70,8 @@ private:
     QLabel* listError_ = nullptr;
     QTimer refreshTimer_;
     QElapsedTimer clock_;
+    // When the list was last written, on clock_.
+    qint64 savedAt_ = 0;
     bool shownForDownload_ = false;
 };
 

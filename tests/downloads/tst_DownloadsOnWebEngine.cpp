@@ -534,15 +534,30 @@ private Q_SLOTS:
         // The child's own temporary files go with the folder: it cannot clean up after a kill.
         env.insert(QStringLiteral("TMPDIR"), childFolder.path());
         env.insert(QStringLiteral("VELMORA_DOWNLOAD_URL"),
-                   server.url(QStringLiteral("/slow?size=8000000&name=killed.bin")));
+                   server.url(QStringLiteral("/slow?size=20000000&name=killed.bin")));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("downloadUntilKilled")});
         const QString list = QDir(childFolder.path()).filePath(QStringLiteral("downloads.lst"));
-        QVERIFY(waitUntil([&] { return contentsOf(list).startsWith("running"); }, 30000));
+        // The bytes received so far are written with the row while it runs.
+        const auto listed = [&] {
+            const QList<downloads::DownloadRecord> rows =
+                downloads::readDownloadList(contentsOf(list));
+            return rows.isEmpty() ? downloads::DownloadRecord{} : rows.first();
+        };
+        // (A row read back while it runs is an interrupted one.)
+        QVERIFY(waitUntil(
+            [&] {
+                const downloads::DownloadRecord row = listed();
+                return row.state == RecordState::Interrupted && row.received > 0;
+            },
+            30000));
         child.kill();
         QVERIFY(child.waitForFinished());
+        const downloads::DownloadRecord killed = listed();
+        QVERIFY(killed.received < 20000000);
+        QVERIFY(QFileInfo(downloads::partFilesOf(killed.path).last()).size() >= killed.received);
 
         const QString appFolder = services().appFolder;
         services().appFolder = childFolder.path();
@@ -551,13 +566,17 @@ private Q_SLOTS:
         QCOMPARE(rows(), 1);
         QCOMPARE(last().state, RecordState::Interrupted);
         QVERIFY(last().path.endsWith(QStringLiteral("killed.bin")));
+        QCOMPARE(last().received, killed.received);
+        QVERIFY2(statusOfLast().startsWith(downloads::sizeText(killed.received) +
+                                           QStringLiteral(" из ")),
+                 qPrintable(statusOfLast()));
         QCOMPARE(buttonOfLast("pause")->text(), QStringLiteral("Продолжить"));
         // The engine cannot take up an earlier run's file: "Продолжить" starts over.
         const int before = rows() - 1;
         buttonOfLast("pause")->click();
         QVERIFY(waitEnded(before, 60000));
         QCOMPARE(last().state, RecordState::Completed);
-        QCOMPARE(contentsOf(last().path), body(8000000));
+        QCOMPARE(contentsOf(last().path), body(20000000));
         QCOMPARE(filesIn(QFileInfo(last().path).absolutePath()).filter(QStringLiteral("killed")),
                  QStringList{QStringLiteral("killed.bin")});
         registry().destroyAll();
