@@ -217,6 +217,9 @@ QString failureText(DownloadFailure failure) {
         return QStringLiteral("Отменено");
     case DownloadFailure::Shutdown:
         return QStringLiteral("Прервано: программа завершилась");
+    case DownloadFailure::NotStarted:
+        return QStringLiteral("Загрузка не началась: сервер не отдал файл за %1 с")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(FetchStartLimit).count());
     case DownloadFailure::Other:
         break;
     }

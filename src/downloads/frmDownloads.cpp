@@ -427,7 +427,7 @@ void frmDownloads::restart(Row& row) {
     const QPointer<frmDownloads> self(this);
     Row* target_row = &row;
     service->fetch(QUrl(row.record.address), partOf(row.record.path),
-                   [self, target_row](DownloadItem* item) {
+                   [self, target_row](DownloadItem* item, DownloadFailure failure) {
                        if (!self)
                            return;
                        // The row may have been cleared meanwhile.
@@ -435,9 +435,18 @@ void frmDownloads::restart(Row& row) {
                            if (r.get() == target_row) {
                                if (item)
                                    self->attach(*target_row, item);
+                               else
+                                   self->failRow(*target_row, failure);
                                return;
                            }
                    });
+}
+
+void frmDownloads::failRow(Row& row, DownloadFailure failure) {
+    row.record.state = RecordState::Failed;
+    row.record.failure = downloads::failureText(failure);
+    refresh(row);
+    saveList();
 }
 
 void frmDownloads::clearFinished() {

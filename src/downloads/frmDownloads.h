@@ -58,6 +58,7 @@ private:
     void pauseOrResume(Row& row);
     void retry(Row& row);
     void restart(Row& row);
+    void failRow(Row& row, DownloadFailure failure);
     void clearFinished();
     void addFailedRow(const QUrl& url, const QString& path, const QString& why);
     QSet<QString> takenPaths() const;

@@ -75,6 +75,7 @@ QString downloadFailureReason(int interruptReason) {
         return QStringLiteral("сохранение отменено");
     case DownloadFailure::None:
     case DownloadFailure::Shutdown:
+    case DownloadFailure::NotStarted:
     case DownloadFailure::Other:
         break;
     }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
+#include <QUuid>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
@@ -185,16 +187,28 @@ bool QtDownloadService::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void QtDownloadService::fetch(const QUrl& url, const QString& path,
-                              std::function<void(DownloadItem*)> done) {
+void QtDownloadService::fetch(const QUrl& url, const QString& path, FetchDone done) {
     if (!profile_) {
-        done(nullptr);
+        done(nullptr, DownloadFailure::Shutdown);
         return;
     }
     if (!fetcher_)
         fetcher_ = std::make_unique<QWebEnginePage>(profile_.data());
-    fetches_.append({url, path, std::move(done)});
-    fetcher_->download(url, QFileInfo(path).fileName());
+    const QString token =
+        QStringLiteral("velmora-fetch-") + QUuid::createUuid().toString(QUuid::Id128);
+    fetches_.insert(token, {path, std::move(done)});
+    QTimer::singleShot(fetchStartLimit_, this, [this, token] { expire(token); });
+    fetcher_->download(url, token);
+}
+
+void QtDownloadService::expire(const QString& token) {
+    const auto found = fetches_.constFind(token);
+    if (found == fetches_.constEnd())
+        return;
+    const FetchDone done = found->done;
+    fetches_.erase(found);
+    expired_.insert(token);
+    done(nullptr, DownloadFailure::NotStarted);
 }
 
 QtDownloadItem* QtDownloadService::accept(QWebEngineDownloadRequest* request, const QString& path) {
@@ -261,11 +275,15 @@ void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
         item->follow(request);
         return;
     }
-    for (qsizetype i = 0; i < fetches_.size(); ++i) {
-        if (fetches_[i].url != request->url())
-            continue;
-        Fetch fetch = fetches_.takeAt(i);
-        fetch.done(accept(request, fetch.path));
+    const QString token = request->suggestedFileName();
+    if (const auto found = fetches_.constFind(token); found != fetches_.constEnd()) {
+        const Fetch fetch = *found;
+        fetches_.erase(found);
+        fetch.done(accept(request, fetch.path), DownloadFailure::None);
+        return;
+    }
+    if (expired_.remove(token)) {
+        request->cancel();
         return;
     }
     DownloadOffer offer;

@@ -67,6 +67,8 @@ QByteArray samplePdf() {
 //   /slow?size=N         N bytes, 64 KiB every 20 ms
 //   /pdf                 a PDF shown inline
 //   /page?href=A[&big=1] a page with one link to A (filling the view's corner)
+//   /moved?size=N&name=X as /slow the first time, then a redirect to /file?size=N&name=X
+//   /fades?size=N        as /slow the first time, then never answers
 class FileServer : public QObject {
 public:
     bool start() { return server_.listen(QHostAddress::LocalHost, 0); }
@@ -110,6 +112,15 @@ private:
             socket->disconnectFromHost();
             return;
         }
+        if (path == u"/fades" && served_.contains(target))
+            return;
+        if (path == u"/moved" && served_.contains(target)) {
+            socket->write("HTTP/1.1 302 Found\r\nConnection: close\r\nContent-Length: 0\r\n"
+                          "Location: /file?" +
+                          target.query(QUrl::FullyEncoded).toLatin1() + "\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         if (path == u"/page") {
             const QByteArray style =
                 query.hasQueryItem(QStringLiteral("big"))
@@ -127,13 +138,16 @@ private:
             return;
         }
         const QByteArray all = body(size);
+        const bool half = path == u"/half";
+        const bool slow = path == u"/slow" || path == u"/moved" || path == u"/fades";
+        served_.insert(target);
         qint64 from = 0;
-        if (range.startsWith("bytes=") && path != u"/half")
+        if (range.startsWith("bytes=") && !half)
             from = range.mid(6).split('-').first().toLongLong();
         QByteArray head = from > 0 ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
         head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
         // The half-way server gives nothing to resume by.
-        if (path != u"/half")
+        if (!half)
             head += "Accept-Ranges: bytes\r\nETag: \"v1\"\r\n";
         if (query.hasQueryItem(QStringLiteral("name")))
             head += "Content-Disposition: attachment; filename=\"" +
@@ -146,13 +160,13 @@ private:
                     QByteArray::number(size - 1) + '/' + QByteArray::number(size) + "\r\n";
         head += "Content-Length: " + QByteArray::number(size - from) + "\r\n\r\n";
         socket->write(head);
-        if (path == u"/half") {
+        if (half) {
             socket->write(all.left(size / 2));
             socket->flush();
             socket->disconnectFromHost();
             return;
         }
-        if (path != u"/slow") {
+        if (!slow) {
             socket->write(all.mid(from));
             socket->disconnectFromHost();
             return;
@@ -174,6 +188,7 @@ private:
 
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    QSet<QUrl> served_;
 };
 
 QByteArray contentsOf(const QString& path) {
@@ -362,6 +377,39 @@ private Q_SLOTS:
         QCOMPARE(last().state, RecordState::Failed);
         QVERIFY2(statusOfLast().contains(QStringLiteral("Сервер")), qPrintable(statusOfLast()));
         QCOMPARE(filesIn(folder()), before);
+        QVERIFY(buttonOfLast("retry")->isVisibleTo(window()));
+    }
+
+    void aRetryThatIsRedirectedCarriesOnItsRow() {
+        const int before = rows();
+        view->Navigate(server.url(QStringLiteral("/moved?size=4000000&name=moved.bin")));
+        QVERIFY(waitUntil([&] { return rows() > before && last().received > 0; }));
+        buttonOfLast("cancel")->click();
+        QVERIFY(waitEnded(before));
+        QCOMPARE(last().state, RecordState::Cancelled);
+        const int count = rows();
+        buttonOfLast("retry")->click();
+        QVERIFY(waitUntil([&] { return last().state != RecordState::Running; }));
+        QCOMPARE(rows(), count);
+        QVERIFY2(last().state == RecordState::Completed, qPrintable(statusOfLast()));
+        QCOMPARE(contentsOf(last().path), body(4000000));
+    }
+
+    void aRetryThatNeverStartsFailsItsRowAfterItsLimit() {
+        const int before = rows();
+        view->Navigate(server.url(QStringLiteral("/fades?size=4000000")));
+        QVERIFY(waitUntil([&] { return rows() > before && last().received > 0; }));
+        buttonOfLast("cancel")->click();
+        QVERIFY(waitEnded(before));
+        const int count = rows();
+        service->setFetchStartLimit(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([this] { service->setFetchStartLimit(FetchStartLimit); });
+        buttonOfLast("retry")->click();
+        QCOMPARE(last().state, RecordState::Running);
+        QVERIFY(waitUntil([&] { return last().state != RecordState::Running; }));
+        QCOMPARE(rows(), count);
+        QCOMPARE(last().state, RecordState::Failed);
+        QCOMPARE(statusOfLast(), downloads::failureText(DownloadFailure::NotStarted));
         QVERIFY(buttonOfLast("retry")->isVisibleTo(window()));
     }
 
