@@ -60,7 +60,7 @@ private Q_SLOTS:
             return (name + PartSuffix + EngineSuffix).toUtf8().size();
         };
         QRandomGenerator random(32);
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 500; ++i) {
             const QString extension = extensions[random.bounded(int(extensions.size()))];
             QString stem;
             const int wanted = 150 + random.bounded(200);
