@@ -14,10 +14,6 @@ namespace velmora::downloads {
 
 namespace {
 
-constexpr qsizetype MaxNameBytes = 240;
-// How many "name (N).ext" are tried before the name counts as one that cannot be made.
-constexpr int MaxNumber = 9999;
-
 // The longest start of text whose UTF-8 takes at most bytes, never cutting a surrogate pair.
 QString cutToBytes(const QString& text, qsizetype bytes) {
     QString result;
@@ -104,12 +100,21 @@ QString safeFileName(const QString& suggested) {
         name.chop(1);
     if (name.isEmpty())
         return QStringLiteral("download");
-    if (name.toUtf8().size() > MaxNameBytes) {
+    if (name.toUtf8().size() > MaxSafeNameBytes) {
         const auto [stem, extension] = splitExtension(name);
         const qsizetype extensionBytes = extension.toUtf8().size();
-        name = cutToBytes(stem, MaxNameBytes - extensionBytes) + extension;
+        name = cutToBytes(stem, MaxSafeNameBytes - extensionBytes) + extension;
     }
     return name;
+}
+
+QString numberedName(const QString& name, int number) {
+    const auto [stem, extension] = splitExtension(name);
+    const QString tail =
+        number == 0 ? extension : QStringLiteral(" (%1)%2").arg(number).arg(extension);
+    const qsizetype room =
+        MaxFileNameBytes - (PartSuffix + EngineSuffix).toUtf8().size() - tail.toUtf8().size();
+    return cutToBytes(stem, room) + tail;
 }
 
 QStringList partFilesOf(const QString& path) {
@@ -118,17 +123,15 @@ QStringList partFilesOf(const QString& path) {
 
 QString freeFilePath(const QString& folder, const QString& name, const QSet<QString>& taken) {
     const QDir dir(folder);
-    const auto [stem, extension] = splitExtension(name);
-    for (int number = 0; number <= MaxNumber; ++number) {
-        const QString candidate =
-            number == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(number).arg(extension);
-        const QString path = dir.filePath(candidate);
-        if (taken.contains(path))
-            continue;
-        // A dangling link counts as a file too.
-        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink() ||
-            std::ranges::any_of(partFilesOf(path),
-                                [](const QString& part) { return QFileInfo::exists(part); }))
+    // A dangling link counts as a file too: the engine would write through it.
+    const auto occupied = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    for (int number = 0; number <= MaxNameNumber; ++number) {
+        const QString path = dir.filePath(numberedName(name, number));
+        if (taken.contains(path) || occupied(path) ||
+            std::ranges::any_of(partFilesOf(path), occupied))
             continue;
         return path;
     }
@@ -214,6 +217,9 @@ QString failureText(DownloadFailure failure) {
         return QStringLiteral("Отменено");
     case DownloadFailure::Shutdown:
         return QStringLiteral("Прервано: программа завершилась");
+    case DownloadFailure::NotStarted:
+        return QStringLiteral("Загрузка не началась: сервер не отдал файл за %1 с")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(FetchStartLimit).count());
     case DownloadFailure::Other:
         break;
     }

@@ -19,15 +19,29 @@ inline const QString EngineSuffix = QStringLiteral(".download");
 // The files a download of path keeps until it is complete.
 QStringList partFilesOf(const QString& path);
 
+// The bytes of UTF-8 a file name may have on Linux file systems.
+inline constexpr qsizetype MaxFileNameBytes = 255;
+// The highest N of "name (N).ext" that freeFilePath tries.
+inline constexpr int MaxNameNumber = 9999;
+// The bytes of a name that safeFileName makes: room for the longest " (N)", PartSuffix and
+// EngineSuffix within MaxFileNameBytes, so that every copy of the name can be downloaded.
+inline constexpr qsizetype MaxSafeNameBytes = MaxFileNameBytes - qsizetype(sizeof " (9999)" - 1) -
+                                              qsizetype(sizeof ".part" - 1) -
+                                              qsizetype(sizeof ".download" - 1);
+
 // The name a server or a link gives, made safe for a file of the download folder: no "/"
 // or "\", no control characters, no leading dots or spaces, no trailing dots or spaces, at
-// most 240 bytes of UTF-8 (room for " (N)" and ".part" within the 255 of a file name), the
-// extension kept when it is cut. An empty or unusable name becomes "download".
+// most MaxSafeNameBytes of UTF-8, the extension kept when it is cut. An empty or unusable
+// name becomes "download".
 QString safeFileName(const QString& suggested);
 
-// The first of "name.ext", "name (1).ext", "name (2).ext", ... in the folder that neither
-// exists, nor has its ".part" files, nor is among taken (the targets of running downloads);
-// empty when there is none.
+// The name with " (number)" before its extension (the name itself for 0), its stem cut
+// where the result with PartSuffix and EngineSuffix would pass MaxFileNameBytes.
+QString numberedName(const QString& name, int number);
+
+// The first of numberedName(name, 0), (name, 1), ... up to MaxNameNumber in the folder that
+// neither exists (a dangling link counts), nor has its part files, nor is among taken (the
+// targets of running downloads); empty when there is none.
 QString freeFilePath(const QString& folder, const QString& name, const QSet<QString>& taken = {});
 
 // Moves a finished download's ".part" file to its name, or to the next free name when a file

@@ -29,6 +29,9 @@ namespace {
 
 // The texts of a row are refreshed at most this often.
 constexpr int RefreshIntervalMs = 200;
+// The bytes received so far go into the list file at most this often, so that a row
+// interrupted by a kill or a crash still shows them.
+constexpr qint64 ProgressSaveIntervalMs = 2000;
 
 RecordState recordStateOf(DownloadItem::State state) {
     switch (state) {
@@ -68,6 +71,8 @@ struct frmDownloads::Row {
     downloads::RateMeter rate;
     bool dirty = false;
     int updates = 0;
+    // The bytes received that the list file has.
+    qint64 savedReceived = 0;
 
     QWidget* widget = nullptr;
     QLabel* name = nullptr;
@@ -220,11 +225,10 @@ void frmDownloads::answerOffer(DownloadOffer* offer) {
                                                 QStringLiteral("Все файлы (*)"));
         if (path.isEmpty())
             return;
-        // The name chosen is kept as it is unless a file of that name exists: that one is
-        // never replaced.
+        // The name chosen is kept as it is unless a file of that name exists (that one is
+        // never replaced) or it is too long to download under.
         const QFileInfo chosen(path);
-        if (chosen.exists() || takenPaths().contains(path))
-            path = downloads::freeFilePath(chosen.absolutePath(), chosen.fileName(), takenPaths());
+        path = downloads::freeFilePath(chosen.absolutePath(), chosen.fileName(), takenPaths());
     } else if (!QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable()) {
         addFailedRow(offer->url, QDir(folder).filePath(name),
                      downloads::failureText(DownloadFailure::AccessDenied));
@@ -423,7 +427,7 @@ void frmDownloads::restart(Row& row) {
     const QPointer<frmDownloads> self(this);
     Row* target_row = &row;
     service->fetch(QUrl(row.record.address), partOf(row.record.path),
-                   [self, target_row](DownloadItem* item) {
+                   [self, target_row](DownloadItem* item, DownloadFailure failure) {
                        if (!self)
                            return;
                        // The row may have been cleared meanwhile.
@@ -431,9 +435,18 @@ void frmDownloads::restart(Row& row) {
                            if (r.get() == target_row) {
                                if (item)
                                    self->attach(*target_row, item);
+                               else
+                                   self->failRow(*target_row, failure);
                                return;
                            }
                    });
+}
+
+void frmDownloads::failRow(Row& row, DownloadFailure failure) {
+    row.record.state = RecordState::Failed;
+    row.record.failure = downloads::failureText(failure);
+    refresh(row);
+    saveList();
 }
 
 void frmDownloads::clearFinished() {
@@ -452,11 +465,15 @@ void frmDownloads::clearFinished() {
 
 void frmDownloads::refreshDirty() {
     bool running = false;
+    bool progressed = false;
     for (const auto& row : rows_) {
         if (row->dirty)
             refresh(*row);
         running = running || (row->item && row->record.state == RecordState::Running);
+        progressed = progressed || row->record.received != row->savedReceived;
     }
+    if (progressed && clock_.elapsed() - savedAt_ >= ProgressSaveIntervalMs)
+        saveList();
     if (!running)
         refreshTimer_.stop();
 }
@@ -532,8 +549,11 @@ void frmDownloads::refresh(Row& row) {
 
 void frmDownloads::saveList() {
     QList<DownloadRecord> records;
-    for (const auto& row : rows_)
+    for (const auto& row : rows_) {
         records.append(row->record);
+        row->savedReceived = row->record.received;
+    }
+    savedAt_ = clock_.elapsed();
     QString error;
     const QString path = services().appFile(config::DownloadListFileName);
     if (textfile::writeAtomically(path, downloads::writeDownloadList(records), &error)) {

@@ -58,6 +58,7 @@ private:
     void pauseOrResume(Row& row);
     void retry(Row& row);
     void restart(Row& row);
+    void failRow(Row& row, DownloadFailure failure);
     void clearFinished();
     void addFailedRow(const QUrl& url, const QString& path, const QString& why);
     QSet<QString> takenPaths() const;
@@ -70,6 +71,8 @@ private:
     QLabel* listError_ = nullptr;
     QTimer refreshTimer_;
     QElapsedTimer clock_;
+    // When the list was last written, on clock_.
+    qint64 savedAt_ = 0;
     bool shownForDownload_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -24,8 +25,12 @@ enum class DownloadFailure {
     Server,     // the server refused the file or answered an error
     Cancelled,  // cancelled by the user
     Shutdown,   // the browser ended while it ran
+    NotStarted, // a fetch the server did not answer with a file within FetchStartLimit
     Other,
 };
+
+// How long DownloadService::fetch waits for its download to start.
+inline constexpr std::chrono::milliseconds FetchStartLimit{30'000};
 
 // One download of the web engine, from its start to its end. Its bytes go to path(), which
 // is the file the offer's answer named.
@@ -82,9 +87,10 @@ public:
     using QObject::QObject;
 
     // Downloads the address again into path (a retry, or a download the program's end
-    // interrupted); done gets the new item, or nothing when the engine refused it.
-    virtual void fetch(const QUrl& url, const QString& path,
-                       std::function<void(DownloadItem*)> done) = 0;
+    // interrupted), following the server's redirects; done gets the new item, or nothing and
+    // why: the engine refused it, or it has not started within FetchStartLimit.
+    using FetchDone = std::function<void(DownloadItem* item, DownloadFailure failure)>;
+    virtual void fetch(const QUrl& url, const QString& path, FetchDone done) = 0;
 
 Q_SIGNALS:
     // Handlers answer at once, through offer->path (a direct connection).

@@ -34,8 +34,15 @@ struct WebEngineSetup {
     QString homeAddress;
 };
 
-// The module's one exported function, by this name: makes the engine. Called once.
-using WebEngineEntry = WebEngine* (*)(const WebEngineSetup& setup);
-inline constexpr char WebEngineEntryName[] = "velmora_create_web_engine";
+// What the module's one exported function gives (a pointer to it, by the name below): the
+// version of the interfaces it was built against, which the program compares with its own
+// before anything else of the module is touched, and the function that makes the engine
+// (called once). The version comes first and stays first in every build.
+struct WebEngineEntry {
+    const char* interfaceVersion;
+    WebEngine* (*create)(const WebEngineSetup& setup);
+};
+using WebEngineEntryFunction = const WebEngineEntry* (*)();
+inline constexpr char WebEngineEntryName[] = "velmora_web_engine_entry";
 
 } // namespace velmora

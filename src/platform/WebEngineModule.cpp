@@ -1,5 +1,7 @@
 #include "platform/WebEngineModule.h"
 
+#include "platform/WebEngineInterface.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -35,12 +37,21 @@ WebEngineLoad loadWebEngineModule(const QStringList& folders, const WebEngineSet
     if (!library.load())
         return {nullptr, QStringLiteral("Не удалось загрузить модуль веб-страниц %1: %2")
                              .arg(QDir::toNativeSeparators(path), library.errorString())};
-    const auto entry = reinterpret_cast<WebEngineEntry>(library.resolve(WebEngineEntryName));
-    if (entry == nullptr)
-        return {nullptr,
-                QStringLiteral("Модуль веб-страниц %1 не от этой версии программы: в нём нет %2.")
-                    .arg(QDir::toNativeSeparators(path), QString::fromLatin1(WebEngineEntryName))};
-    return {std::unique_ptr<WebEngine>(entry(setup)), {}};
+    const auto entryFunction =
+        reinterpret_cast<WebEngineEntryFunction>(library.resolve(WebEngineEntryName));
+    const WebEngineEntry* entry = entryFunction ? entryFunction() : nullptr;
+    const QString wanted = QString::fromLatin1(WebEngineInterfaceVersion);
+    if (entry == nullptr || entry->interfaceVersion == nullptr)
+        return {nullptr, QStringLiteral("Модуль веб-страниц %1 собран для другой версии программы: "
+                                        "версии интерфейса в нём нет, программе нужна версия %2.")
+                             .arg(QDir::toNativeSeparators(path), wanted)};
+    // Compared as text: the module's own string, whatever its build, ends as C strings do.
+    const QString found = QString::fromLatin1(entry->interfaceVersion);
+    if (found != wanted || entry->create == nullptr)
+        return {nullptr, QStringLiteral("Модуль веб-страниц %1 собран для другой версии программы: "
+                                        "версия его интерфейса %2, программе нужна версия %3.")
+                             .arg(QDir::toNativeSeparators(path), found, wanted)};
+    return {std::unique_ptr<WebEngine>(entry->create(setup)), {}};
 }
 
 } // namespace velmora

@@ -4,44 +4,82 @@
 
 namespace velmora {
 
-QString downloadFailureReason(int interruptReason) {
+DownloadFailure downloadFailureOf(int interruptReason) {
     using R = QWebEngineDownloadRequest;
     switch (interruptReason) {
-    case R::FileAccessDenied:
-        return QStringLiteral("нет доступа к файлу или папке");
+    case R::NoReason:
+        return DownloadFailure::None;
     case R::FileNoSpace:
-        return QStringLiteral("на диске нет места");
+        return DownloadFailure::NoSpace;
+    case R::FileAccessDenied:
+        return DownloadFailure::AccessDenied;
     case R::FileNameTooLong:
-        return QStringLiteral("слишком длинное имя файла");
+        return DownloadFailure::NameTooLong;
     case R::FileTooLarge:
-        return QStringLiteral("файл слишком велик");
+        return DownloadFailure::TooLarge;
     case R::FileVirusInfected:
     case R::FileBlocked:
     case R::FileSecurityCheckFailed:
-        return QStringLiteral("файл заблокирован");
+        return DownloadFailure::Blocked;
     case R::FileFailed:
     case R::FileTransientError:
     case R::FileTooShort:
     case R::FileHashMismatch:
-        return QStringLiteral("файл не записан");
+        return DownloadFailure::FileFailed;
     case R::NetworkFailed:
-    case R::NetworkTimeout:
     case R::NetworkDisconnected:
     case R::NetworkServerDown:
+    case 38: // the connection closed before the announced length
+        return DownloadFailure::ServerGone;
+    case R::NetworkTimeout:
     case R::NetworkInvalidRequest:
-        return QStringLiteral("ошибка сети");
+        return DownloadFailure::Network;
     case R::ServerFailed:
     case R::ServerBadContent:
     case R::ServerUnauthorized:
     case R::ServerCertProblem:
     case R::ServerForbidden:
     case R::ServerUnreachable:
-        return QStringLiteral("сервер не отдал страницу");
+    case 31: // the server cannot resume at the offset
+        return DownloadFailure::Server;
     case R::UserCanceled:
-        return QStringLiteral("сохранение отменено");
+        return DownloadFailure::Cancelled;
+    case 41: // the browser ended
+    case 50: // it crashed
+        return DownloadFailure::Shutdown;
     default:
-        return QStringLiteral("сохранение прервано");
+        return DownloadFailure::Other;
     }
+}
+
+QString downloadFailureReason(int interruptReason) {
+    switch (downloadFailureOf(interruptReason)) {
+    case DownloadFailure::AccessDenied:
+        return QStringLiteral("нет доступа к файлу или папке");
+    case DownloadFailure::NoSpace:
+        return QStringLiteral("на диске нет места");
+    case DownloadFailure::NameTooLong:
+        return QStringLiteral("слишком длинное имя файла");
+    case DownloadFailure::TooLarge:
+        return QStringLiteral("файл слишком велик");
+    case DownloadFailure::Blocked:
+        return QStringLiteral("файл заблокирован");
+    case DownloadFailure::FileFailed:
+        return QStringLiteral("файл не записан");
+    case DownloadFailure::ServerGone:
+    case DownloadFailure::Network:
+        return QStringLiteral("ошибка сети");
+    case DownloadFailure::Server:
+        return QStringLiteral("сервер не отдал страницу");
+    case DownloadFailure::Cancelled:
+        return QStringLiteral("сохранение отменено");
+    case DownloadFailure::None:
+    case DownloadFailure::Shutdown:
+    case DownloadFailure::NotStarted:
+    case DownloadFailure::Other:
+        break;
+    }
+    return QStringLiteral("сохранение прервано");
 }
 
 } // namespace velmora

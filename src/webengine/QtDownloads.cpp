@@ -1,5 +1,6 @@
 #include "webengine/QtDownloads.h"
 
+#include "webengine/DownloadFailure.h"
 #include "webengine/QtWebView.h"
 
 #include <QAction>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
+#include <QUuid>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
@@ -41,59 +44,6 @@ quintptr takeFirst(QHash<quintptr, Value>& entries, Match matches) {
             return key;
         }
     return 0;
-}
-
-DownloadFailure failureOf(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
-    using R = QWebEngineDownloadRequest;
-    switch (reason) {
-    case R::NoReason:
-        return DownloadFailure::None;
-    case R::FileNoSpace:
-        return DownloadFailure::NoSpace;
-    case R::FileAccessDenied:
-        return DownloadFailure::AccessDenied;
-    case R::FileNameTooLong:
-        return DownloadFailure::NameTooLong;
-    case R::FileTooLarge:
-        return DownloadFailure::TooLarge;
-    case R::FileVirusInfected:
-    case R::FileBlocked:
-    case R::FileSecurityCheckFailed:
-        return DownloadFailure::Blocked;
-    case R::FileFailed:
-    case R::FileTransientError:
-    case R::FileTooShort:
-    case R::FileHashMismatch:
-        return DownloadFailure::FileFailed;
-    case R::NetworkFailed:
-    case R::NetworkDisconnected:
-    case R::NetworkServerDown:
-        return DownloadFailure::ServerGone;
-    case R::NetworkTimeout:
-    case R::NetworkInvalidRequest:
-        return DownloadFailure::Network;
-    case R::ServerFailed:
-    case R::ServerBadContent:
-    case R::ServerUnauthorized:
-    case R::ServerCertProblem:
-    case R::ServerForbidden:
-    case R::ServerUnreachable:
-        return DownloadFailure::Server;
-    case R::UserCanceled:
-        return DownloadFailure::Cancelled;
-    }
-    // Chromium's reasons beyond Qt's list.
-    switch (static_cast<int>(reason)) {
-    case 31: // the server cannot resume at the offset
-        return DownloadFailure::Server;
-    case 38: // the connection closed before the announced length
-        return DownloadFailure::ServerGone;
-    case 41: // the browser ended
-    case 50: // it crashed
-        return DownloadFailure::Shutdown;
-    default:
-        return DownloadFailure::Other;
-    }
 }
 
 } // namespace
@@ -160,7 +110,7 @@ DownloadFailure QtDownloadItem::failure() const {
     if (request_->state() == QWebEngineDownloadRequest::DownloadCancelled)
         return DownloadFailure::Cancelled;
     // Never interruptReasonString(): Qt crashes on the reasons its list leaves out.
-    return failureOf(request_->interruptReason());
+    return downloadFailureOf(request_->interruptReason());
 }
 
 void QtDownloadItem::pause() {
@@ -237,16 +187,28 @@ bool QtDownloadService::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void QtDownloadService::fetch(const QUrl& url, const QString& path,
-                              std::function<void(DownloadItem*)> done) {
+void QtDownloadService::fetch(const QUrl& url, const QString& path, FetchDone done) {
     if (!profile_) {
-        done(nullptr);
+        done(nullptr, DownloadFailure::Shutdown);
         return;
     }
     if (!fetcher_)
         fetcher_ = std::make_unique<QWebEnginePage>(profile_.data());
-    fetches_.append({url, path, std::move(done)});
-    fetcher_->download(url, QFileInfo(path).fileName());
+    const QString token =
+        QStringLiteral("velmora-fetch-") + QUuid::createUuid().toString(QUuid::Id128);
+    fetches_.insert(token, {path, std::move(done)});
+    QTimer::singleShot(fetchStartLimit_, this, [this, token] { expire(token); });
+    fetcher_->download(url, token);
+}
+
+void QtDownloadService::expire(const QString& token) {
+    const auto found = fetches_.constFind(token);
+    if (found == fetches_.constEnd())
+        return;
+    const FetchDone done = found->done;
+    fetches_.erase(found);
+    expired_.insert(token);
+    done(nullptr, DownloadFailure::NotStarted);
 }
 
 QtDownloadItem* QtDownloadService::accept(QWebEngineDownloadRequest* request, const QString& path) {
@@ -313,11 +275,15 @@ void QtDownloadService::onRequested(QWebEngineDownloadRequest* request) {
         item->follow(request);
         return;
     }
-    for (qsizetype i = 0; i < fetches_.size(); ++i) {
-        if (fetches_[i].url != request->url())
-            continue;
-        Fetch fetch = fetches_.takeAt(i);
-        fetch.done(accept(request, fetch.path));
+    const QString token = request->suggestedFileName();
+    if (const auto found = fetches_.constFind(token); found != fetches_.constEnd()) {
+        const Fetch fetch = *found;
+        fetches_.erase(found);
+        fetch.done(accept(request, fetch.path), DownloadFailure::None);
+        return;
+    }
+    if (expired_.remove(token)) {
+        request->cancel();
         return;
     }
     DownloadOffer offer;

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <chrono>
 #include <memory>
 
 class QWebEngineDownloadRequest;
@@ -53,8 +55,9 @@ public:
 
     void watch(QtWebView* view);
     void watchPage(QWebEnginePage* page);
-    void fetch(const QUrl& url, const QString& path,
-               std::function<void(DownloadItem*)> done) override;
+    void fetch(const QUrl& url, const QString& path, FetchDone done) override;
+
+    void setFetchStartLimit(std::chrono::milliseconds limit) { fetchStartLimit_ = limit; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,14 +81,20 @@ private:
     // The address the user last typed in each page, and the last one the page followed.
     QHash<quintptr, QUrl> typed_;
     QHash<quintptr, QUrl> followed_;
-    // The hidden page that fetches retries, and the fetches it has not yet seen start.
+    void expire(const QString& token);
+
+    // The hidden page that fetches retries, and the fetches it has not yet seen start, by the
+    // name each was asked for under: a token of its own, which the engine gives back as the
+    // download's suggested name whatever the server answers and wherever it redirects.
     std::unique_ptr<QWebEnginePage> fetcher_;
     struct Fetch {
-        QUrl url;
         QString path;
-        std::function<void(DownloadItem*)> done;
+        FetchDone done;
     };
-    QList<Fetch> fetches_;
+    QHash<QString, Fetch> fetches_;
+    // Fetches given up on: should one start after all, it is cancelled.
+    QSet<QString> expired_;
+    std::chrono::milliseconds fetchStartLimit_ = FetchStartLimit;
     // The items by the engine's download id.
     QHash<quint32, QPointer<QtDownloadItem>> items_;
 };

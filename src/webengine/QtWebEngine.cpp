@@ -1,5 +1,6 @@
 #include "webengine/QtWebEngine.h"
 
+#include "platform/WebEngineInterface.h"
 #include "webengine/QtDownloads.h"
 #include "webengine/QtWebView.h"
 
@@ -54,7 +55,11 @@ std::shared_ptr<DownloadService> QtWebEngine::downloads() {
 
 } // namespace velmora
 
-extern "C" Q_DECL_EXPORT velmora::WebEngine*
-velmora_create_web_engine(const velmora::WebEngineSetup& setup) {
-    return new velmora::QtWebEngine(setup);
+extern "C" Q_DECL_EXPORT const velmora::WebEngineEntry* velmora_web_engine_entry() {
+    static constexpr velmora::WebEngineEntry entry{
+        velmora::WebEngineInterfaceVersion,
+        [](const velmora::WebEngineSetup& setup) -> velmora::WebEngine* {
+            return new velmora::QtWebEngine(setup);
+        }};
+    return &entry;
 }

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,19 +48,82 @@ private Q_SLOTS:
         QCOMPARE(safeFileName(suggested), safe);
     }
 
-    void longNamesAreCutToBytesKeepingTheExtension() {
-        // Two bytes a letter, and a four-byte character astride the cut.
-        const QString name = QString(119, QChar(u'ж')) + QStringLiteral("😀😀.tar.gz");
-        const QString safe = safeFileName(name);
-        QVERIFY(safe.toUtf8().size() <= 240);
-        QVERIFY(safe.endsWith(QStringLiteral(".tar.gz")));
-        QVERIFY(!safe.contains(QChar(0xfffd)));
-        QVERIFY(QString::fromUtf8(safe.toUtf8()) == safe);
-        // With " (N)" and ".part" the name still fits a file system's 255 bytes.
+    // Names of every width of character, with and without extensions, around the cut: each
+    // fills its room, and every copy of it with all its suffixes fits a file name.
+    void everyNameMadeFitsWithAllItsSuffixes() {
+        const QStringList letters{QStringLiteral("a"), QStringLiteral("ж"), QStringLiteral("中"),
+                                  QStringLiteral("😀")};
+        const QStringList extensions{QString(), QStringLiteral(".pdf"), QStringLiteral(".tar.gz"),
+                                     QStringLiteral(".жжжж")};
+        const auto bytes = [](const QString& text) { return text.toUtf8().size(); };
+        const auto withSuffixes = [](const QString& name) {
+            return (name + PartSuffix + EngineSuffix).toUtf8().size();
+        };
+        QRandomGenerator random(32);
+        for (int i = 0; i < 500; ++i) {
+            const QString extension = extensions[random.bounded(int(extensions.size()))];
+            QString stem;
+            const int wanted = 150 + random.bounded(200);
+            while (bytes(stem) < wanted)
+                stem += letters[random.bounded(int(letters.size()))];
+            const QString name = stem + extension;
+            const QString safe = safeFileName(name);
+            const QByteArray what = name.toUtf8();
+            QVERIFY2(bytes(safe) <= MaxSafeNameBytes, what);
+            QVERIFY2(safe.endsWith(extension), what);
+            const QString kept = safe.chopped(extension.size());
+            QVERIFY2(stem.startsWith(kept), what);
+            if (kept.size() < stem.size()) {
+                // Cut where the next character would no longer fit.
+                const qsizetype next = stem[kept.size()].isHighSurrogate() ? 2 : 1;
+                QVERIFY2(bytes(safe) + bytes(stem.mid(kept.size(), next)) > MaxSafeNameBytes, what);
+            } else {
+                QCOMPARE(safe, name);
+            }
+            for (const int number : {0, 1, 99, MaxNameNumber}) {
+                // A name made safe is never cut again by its number.
+                const QString numbered = numberedName(safe, number);
+                QCOMPARE(numbered,
+                         number == 0
+                             ? safe
+                             : QStringLiteral("%1 (%2)%3").arg(kept).arg(number).arg(extension));
+                QVERIFY2(withSuffixes(numbered) <= MaxFileNameBytes, numbered.toUtf8());
+                // A name the user typed is cut only as far as it must be.
+                QVERIFY2(withSuffixes(numberedName(name, number)) <= MaxFileNameBytes, what);
+            }
+        }
+    }
+
+    void theLongestCopyOfALongNameCanBeWritten() {
         QTemporaryDir dir;
-        const QString path = freeFilePath(dir.path(), safe);
-        touch(path);
-        touch(freeFilePath(dir.path(), safe) + PartSuffix);
+        for (const QString& name : {QString(300, u'a') + QStringLiteral(".pdf"), QString(200, u'ж'),
+                                    QStringLiteral("😀").repeated(80) + QStringLiteral(".tar.gz")}) {
+            const QString safe = safeFileName(name);
+            touch(QDir(dir.path()).filePath(numberedName(safe, MaxNameNumber)) + PartSuffix +
+                  EngineSuffix);
+            // The first two copies, as the engine writes them.
+            for (int copy = 0; copy < 2; ++copy) {
+                const QString path = freeFilePath(dir.path(), safe);
+                QCOMPARE(QFileInfo(path).fileName(), numberedName(safe, copy));
+                touch(path + PartSuffix + EngineSuffix);
+            }
+        }
+    }
+
+    // A link whose target is missing holds its name as a file does.
+    void danglingLinksAreTaken_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("the name") << QStringLiteral("a.zip");
+        QTest::newRow("its part file") << QStringLiteral("a.zip") + PartSuffix;
+        QTest::newRow("the engine's file") << QStringLiteral("a.zip") + PartSuffix + EngineSuffix;
+    }
+    void danglingLinksAreTaken() {
+        QFETCH(QString, link);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("missing")), folder.filePath(link)));
+        QCOMPARE(freeFilePath(dir.path(), QStringLiteral("a.zip")),
+                 folder.filePath(QStringLiteral("a (1).zip")));
     }
 
     void existingFilesAndRunningDownloadsAreNeverTaken() {

@@ -67,6 +67,8 @@ QByteArray samplePdf() {
 //   /slow?size=N         N bytes, 64 KiB every 20 ms
 //   /pdf                 a PDF shown inline
 //   /page?href=A[&big=1] a page with one link to A (filling the view's corner)
+//   /moved?size=N&name=X as /slow the first time, then a redirect to /file?size=N&name=X
+//   /fades?size=N        as /slow the first time, then never answers
 class FileServer : public QObject {
 public:
     bool start() { return server_.listen(QHostAddress::LocalHost, 0); }
@@ -110,6 +112,15 @@ private:
             socket->disconnectFromHost();
             return;
         }
+        if (path == u"/fades" && served_.contains(target))
+            return;
+        if (path == u"/moved" && served_.contains(target)) {
+            socket->write("HTTP/1.1 302 Found\r\nConnection: close\r\nContent-Length: 0\r\n"
+                          "Location: /file?" +
+                          target.query(QUrl::FullyEncoded).toLatin1() + "\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         if (path == u"/page") {
             const QByteArray style =
                 query.hasQueryItem(QStringLiteral("big"))
@@ -127,13 +138,16 @@ private:
             return;
         }
         const QByteArray all = body(size);
+        const bool half = path == u"/half";
+        const bool slow = path == u"/slow" || path == u"/moved" || path == u"/fades";
+        served_.insert(target);
         qint64 from = 0;
-        if (range.startsWith("bytes=") && path != u"/half")
+        if (range.startsWith("bytes=") && !half)
             from = range.mid(6).split('-').first().toLongLong();
         QByteArray head = from > 0 ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
         head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
         // The half-way server gives nothing to resume by.
-        if (path != u"/half")
+        if (!half)
             head += "Accept-Ranges: bytes\r\nETag: \"v1\"\r\n";
         if (query.hasQueryItem(QStringLiteral("name")))
             head += "Content-Disposition: attachment; filename=\"" +
@@ -146,13 +160,13 @@ private:
                     QByteArray::number(size - 1) + '/' + QByteArray::number(size) + "\r\n";
         head += "Content-Length: " + QByteArray::number(size - from) + "\r\n\r\n";
         socket->write(head);
-        if (path == u"/half") {
+        if (half) {
             socket->write(all.left(size / 2));
             socket->flush();
             socket->disconnectFromHost();
             return;
         }
-        if (path != u"/slow") {
+        if (!slow) {
             socket->write(all.mid(from));
             socket->disconnectFromHost();
             return;
@@ -174,6 +188,7 @@ private:
 
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    QSet<QUrl> served_;
 };
 
 QByteArray contentsOf(const QString& path) {
@@ -324,6 +339,19 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("data (1).bin"), QStringLiteral("data.bin")}));
     }
 
+    void aLongNameDownloadsAgainAndAgain() {
+        const QString name = QString(300, u'д') + QStringLiteral(".bin");
+        const QString file = QStringLiteral("/file?size=1000&name=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(name));
+        for (int copy = 0; copy < 3; ++copy) {
+            QVERIFY(download(server.url(file)));
+            QVERIFY2(last().state == RecordState::Completed, qPrintable(statusOfLast()));
+            QCOMPARE(QFileInfo(last().path).fileName(),
+                     downloads::numberedName(downloads::safeFileName(name), copy));
+            QCOMPARE(contentsOf(last().path), body(1000));
+        }
+    }
+
     void namesFromTheServerAreMadeSafe_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("parent folder") << QStringLiteral("../../escape.txt");
@@ -349,6 +377,39 @@ private Q_SLOTS:
         QCOMPARE(last().state, RecordState::Failed);
         QVERIFY2(statusOfLast().contains(QStringLiteral("Сервер")), qPrintable(statusOfLast()));
         QCOMPARE(filesIn(folder()), before);
+        QVERIFY(buttonOfLast("retry")->isVisibleTo(window()));
+    }
+
+    void aRetryThatIsRedirectedCarriesOnItsRow() {
+        const int before = rows();
+        view->Navigate(server.url(QStringLiteral("/moved?size=4000000&name=moved.bin")));
+        QVERIFY(waitUntil([&] { return rows() > before && last().received > 0; }));
+        buttonOfLast("cancel")->click();
+        QVERIFY(waitEnded(before));
+        QCOMPARE(last().state, RecordState::Cancelled);
+        const int count = rows();
+        buttonOfLast("retry")->click();
+        QVERIFY(waitUntil([&] { return last().state != RecordState::Running; }));
+        QCOMPARE(rows(), count);
+        QVERIFY2(last().state == RecordState::Completed, qPrintable(statusOfLast()));
+        QCOMPARE(contentsOf(last().path), body(4000000));
+    }
+
+    void aRetryThatNeverStartsFailsItsRowAfterItsLimit() {
+        const int before = rows();
+        view->Navigate(server.url(QStringLiteral("/fades?size=4000000")));
+        QVERIFY(waitUntil([&] { return rows() > before && last().received > 0; }));
+        buttonOfLast("cancel")->click();
+        QVERIFY(waitEnded(before));
+        const int count = rows();
+        service->setFetchStartLimit(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([this] { service->setFetchStartLimit(FetchStartLimit); });
+        buttonOfLast("retry")->click();
+        QCOMPARE(last().state, RecordState::Running);
+        QVERIFY(waitUntil([&] { return last().state != RecordState::Running; }));
+        QCOMPARE(rows(), count);
+        QCOMPARE(last().state, RecordState::Failed);
+        QCOMPARE(statusOfLast(), downloads::failureText(DownloadFailure::NotStarted));
         QVERIFY(buttonOfLast("retry")->isVisibleTo(window()));
     }
 
@@ -521,15 +582,30 @@ private Q_SLOTS:
         // The child's own temporary files go with the folder: it cannot clean up after a kill.
         env.insert(QStringLiteral("TMPDIR"), childFolder.path());
         env.insert(QStringLiteral("VELMORA_DOWNLOAD_URL"),
-                   server.url(QStringLiteral("/slow?size=8000000&name=killed.bin")));
+                   server.url(QStringLiteral("/slow?size=20000000&name=killed.bin")));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("downloadUntilKilled")});
         const QString list = QDir(childFolder.path()).filePath(QStringLiteral("downloads.lst"));
-        QVERIFY(waitUntil([&] { return contentsOf(list).startsWith("running"); }, 30000));
+        // The bytes received so far are written with the row while it runs.
+        const auto listed = [&] {
+            const QList<downloads::DownloadRecord> rows =
+                downloads::readDownloadList(contentsOf(list));
+            return rows.isEmpty() ? downloads::DownloadRecord{} : rows.first();
+        };
+        // (A row read back while it runs is an interrupted one.)
+        QVERIFY(waitUntil(
+            [&] {
+                const downloads::DownloadRecord row = listed();
+                return row.state == RecordState::Interrupted && row.received > 0;
+            },
+            30000));
         child.kill();
         QVERIFY(child.waitForFinished());
+        const downloads::DownloadRecord killed = listed();
+        QVERIFY(killed.received < 20000000);
+        QVERIFY(QFileInfo(downloads::partFilesOf(killed.path).last()).size() >= killed.received);
 
         const QString appFolder = services().appFolder;
         services().appFolder = childFolder.path();
@@ -538,13 +614,17 @@ private Q_SLOTS:
         QCOMPARE(rows(), 1);
         QCOMPARE(last().state, RecordState::Interrupted);
         QVERIFY(last().path.endsWith(QStringLiteral("killed.bin")));
+        QCOMPARE(last().received, killed.received);
+        QVERIFY2(statusOfLast().startsWith(downloads::sizeText(killed.received) +
+                                           QStringLiteral(" из ")),
+                 qPrintable(statusOfLast()));
         QCOMPARE(buttonOfLast("pause")->text(), QStringLiteral("Продолжить"));
         // The engine cannot take up an earlier run's file: "Продолжить" starts over.
         const int before = rows() - 1;
         buttonOfLast("pause")->click();
         QVERIFY(waitEnded(before, 60000));
         QCOMPARE(last().state, RecordState::Completed);
-        QCOMPARE(contentsOf(last().path), body(8000000));
+        QCOMPARE(contentsOf(last().path), body(20000000));
         QCOMPARE(filesIn(QFileInfo(last().path).absolutePath()).filter(QStringLiteral("killed")),
                  QStringList{QStringLiteral("killed.bin")});
         registry().destroyAll();

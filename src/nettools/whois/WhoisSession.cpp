@@ -36,6 +36,9 @@ WhoisSession::WhoisSession(QObject* parent)
     tcpWhois->setReadBufferSize(ReadSlice);
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &WhoisSession::onTimeout);
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(IdleTimeout);
+    connect(&idleTimer_, &QTimer::timeout, this, &WhoisSession::onIdle);
     connect(tcpWhois, &QTcpSocket::connected, this, &WhoisSession::onConnected);
     connect(tcpWhois, &QTcpSocket::readyRead, this, &WhoisSession::onReadyRead);
     connect(tcpWhois, &QTcpSocket::disconnected, this, &WhoisSession::onDisconnected);
@@ -63,6 +66,7 @@ void WhoisSession::start(const QString& server, const QString& query,
 void WhoisSession::stop() {
     ++generation_;
     connectTimer_.stop();
+    idleTimer_.stop();
     busy_ = false;
     closeSocket();
 }
@@ -138,6 +142,7 @@ void WhoisSession::onConnected() {
     askedAddresses_.append({tcpWhois->peerAddress(), serverPort_});
     watch_ = FileDescriptor(::fcntl(int(tcpWhois->socketDescriptor()), F_DUPFD_CLOEXEC, 0));
     tcpWhois->write(queryLine(query_));
+    idleTimer_.start();
     Q_EMIT waiting(false);
 }
 
@@ -147,6 +152,7 @@ void WhoisSession::onReadyRead() {
     QByteArray bytes = tcpWhois->readAll();
     if (bytes.isEmpty())
         return;
+    idleTimer_.start();
     const bool full = received_ + bytes.size() > MaxAnswerBytes;
     if (full)
         bytes.truncate(MaxAnswerBytes - received_);
@@ -172,6 +178,7 @@ void WhoisSession::onDisconnected() {
         return;
     }
     watch_.reset();
+    idleTimer_.stop();
     show(decoder_.finish());
     Q_EMIT serverClosed();
     followReferral();
@@ -230,6 +237,12 @@ void WhoisSession::onTimeout() {
         unreachable();
 }
 
+void WhoisSession::onIdle() {
+    // A server that accepted and fell silent, before its answer or in the middle of it.
+    if (busy_ && connected_)
+        failed();
+}
+
 void WhoisSession::unreachable() {
     const QString server = server_;
     stop();
@@ -265,6 +278,7 @@ void WhoisSession::write(const QString& text) {
 
 void WhoisSession::end() {
     connectTimer_.stop();
+    idleTimer_.stop();
     busy_ = false;
     Q_EMIT waiting(false);
     Q_EMIT finished();

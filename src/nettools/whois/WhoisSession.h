@@ -17,6 +17,8 @@ namespace velmora::whois {
 
 // How long a connection may take before the server counts as not reached.
 inline constexpr std::chrono::milliseconds ConnectTimeout{15'000};
+// How long a connected server may send nothing before its answer counts as failed.
+inline constexpr std::chrono::milliseconds IdleTimeout{30'000};
 
 // One WHOIS query at a time over TCP, driven by the socket's signals: connects, sends the
 // query line, passes the answer on as text while it arrives, and when the answer names another
@@ -39,6 +41,7 @@ public:
     bool busy() const { return busy_; }
 
     void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    void setIdleTimeout(std::chrono::milliseconds timeout) { idleTimer_.setInterval(timeout); }
 
 Q_SIGNALS:
     // The output from character keep on is now text (keep is at most the output's length).
@@ -60,6 +63,7 @@ private:
     void onDisconnected();
     void onError(QAbstractSocket::SocketError error);
     void onTimeout();
+    void onIdle();
     void followReferral();
     void unreachable();
     void failed();
@@ -71,6 +75,8 @@ private:
     QTcpSocket* tcpWhois;
     QTimer connectTimer_;
     std::chrono::milliseconds connectTimeout_ = ConnectTimeout;
+    // Runs while connected, from the query's line or the last byte received.
+    QTimer idleTimer_;
 
     QString query_;
     Services::WhoisRoute route_;

@@ -95,6 +95,9 @@ frmWhoIs::frmWhoIs()
     connect(session_, &whois::WhoisSession::waiting, this, &frmWhoIs::setWaiting);
     connect(session_, &whois::WhoisSession::serverClosed, this, &frmWhoIs::tcpWhois_Close);
     connect(session_, &whois::WhoisSession::finished, this, [this] {
+        // The end of the output (a cut answer's last lines, an error line) is what the user
+        // reads next.
+        TxtWhois->moveCursor(QTextCursor::End);
         redrawAnswerBox();
         Q_EMIT queryFinished();
     });
@@ -112,6 +115,10 @@ bool frmWhoIs::busy() const {
 
 void frmWhoIs::setConnectTimeout(std::chrono::milliseconds timeout) {
     session_->setConnectTimeout(timeout);
+}
+
+void frmWhoIs::setIdleTimeout(std::chrono::milliseconds timeout) {
+    session_->setIdleTimeout(timeout);
 }
 
 void frmWhoIs::CmdWhoIs_Click() {

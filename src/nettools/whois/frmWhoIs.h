@@ -31,6 +31,7 @@ public:
     bool busy() const;
 
     void setConnectTimeout(std::chrono::milliseconds timeout);
+    void setIdleTimeout(std::chrono::milliseconds timeout);
 
     // The lines of the gradient on the background now.
     const funcs::GradientLines& gradient() const { return gradient_; }

@@ -297,6 +297,56 @@ private Q_SLOTS:
         QCOMPARE(answerBox(), cutAnswer(piece.repeated(whois::MaxAnswerBytes / piece.size() + 1)));
         QTRY_COMPARE(server.closedByClient, 1);
         QVERIFY(!window_->busy());
+        // The box shows the end of the answer, where the line about the cut stands.
+        auto* box = child<QPlainTextEdit>("TxtWhois");
+        QVERIFY(box->textCursor().atEnd());
+        QTRY_VERIFY(box->viewport()->rect().contains(box->cursorRect()));
+    }
+
+    void anAnswerOfExactlyTheCapIsShownWhole() {
+        QByteArray answer;
+        for (int i = 0; answer.size() < whois::MaxAnswerBytes - 100; ++i)
+            answer += "remarks:        line " + QByteArray::number(i) + " of a long answer\r\n";
+        answer += QByteArray(whois::MaxAnswerBytes - answer.size() - 2, 'x') + "\r\n";
+        QCOMPARE(answer.size(), whois::MaxAnswerBytes);
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        server.fallback = {{answer}};
+        setServer(QStringLiteral("127.0.0.1"));
+        setPort(server.port());
+        QVERIFY(ask(120'000));
+        QCOMPARE(answerBox(), shown(answer));
+        QCOMPARE(server.closedByClient, 0);
+    }
+
+    // A server that accepts and then sends nothing, from the start or in mid-answer.
+    void aServerFallenSilentEndsWithTheErrorLine_data() {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("silent from the start")
+            << QList<QByteArray>{} << QStringLiteral("Erreur !!!!!\n");
+        QTest::newRow("silent in mid-answer")
+            << QList<QByteArray>{QByteArrayLiteral("domain: EXAMPLE.COM\r\nregistrar: Exam")}
+            << QStringLiteral("domain: EXAMPLE.COM\nregistrar: Exam\nErreur !!!!!\n");
+    }
+    void aServerFallenSilentEndsWithTheErrorLine() {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QString, expected);
+        LoopbackWhoisServer server;
+        QVERIFY(server.start());
+        server.fallback = {pieces, 0, true};
+        window_->setIdleTimeout(std::chrono::milliseconds(300));
+        setServer(QStringLiteral("127.0.0.1"));
+        setPort(server.port());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(ask());
+        QVERIFY(clock.elapsed() >= 250);
+        QCOMPARE(answerBox(), expected);
+        QVERIFY(!window_->busy());
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(child<QPlainTextEdit>("TxtWhois")->textCursor().atEnd());
+        QTRY_COMPARE(server.closedByClient, 1);
     }
 
     void resetAfterTheFirstBytesAddsTheErrorLine() {
