@@ -1,4 +1,5 @@
 #include "platform/CurlFtp.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/Warnings.h"
 
@@ -167,6 +168,36 @@ private Q_SLOTS:
         // Calls long after the first, on the same connection, are timed afresh.
         QTest::qWait(TestLimits.idleTimeoutSeconds * 1000 + 200);
         QVERIFY(connection->list(result));
+        QVERIFY(connection->list(result));
+    }
+
+    // A file that grew since it was listed arrives whole, whether or not the server gives its
+    // old size in a SIZE reply: every byte until the data connection closes.
+    void longDownloadKeepsEveryByte_data() {
+        QTest::addColumn<qint64>("sizeReply");
+        QTest::newRow("SIZE refused") << qint64(-1);
+        QTest::newRow("SIZE as listed") << qint64(1000);
+    }
+    void longDownloadKeepsEveryByte() {
+        QFETCH(qint64, sizeReply);
+        ScriptedFtpServer::Script longer = listing("type=file;size=1000; long.bin\r\n");
+        longer.file = QByteArray(1000, 'l') + QByteArray(500, 'm');
+        longer.fileSize = sizeReply;
+        ScriptedFtpServer server(longer);
+        CurlFtpService service(TestLimits);
+        quint32 opened = 1;
+        auto internet = service.open(QString(), &opened);
+        auto connection = internet->connect({server.address(), {}, {}});
+        QVERIFY(connection);
+        QTemporaryDir local;
+        const QString target = local.filePath(QStringLiteral("long.bin"));
+        qint64 total = 0;
+        QVERIFY(connection->get(QStringLiteral("long.bin"), target, FtpTransferType::Binary,
+                                [&total](qint64, qint64 whole) { total = whole; }, {1000, 0}));
+        QCOMPARE(velmora::test::fileBytes(target), longer.file);
+        // The listed size drives the progress.
+        QCOMPARE(total, 1000);
+        FtpListing result;
         QVERIFY(connection->list(result));
     }
 };

@@ -1,5 +1,6 @@
 #include "FtpWindowFixture.h"
 #include "platform/CurlFtp.h"
+#include "support/FileBytes.h"
 #include "support/ProftpdServer.h"
 #include "support/TestEnvironment.h"
 #include "support/Warnings.h"
@@ -9,22 +10,8 @@
 #include <QTemporaryDir>
 
 using namespace velmora;
+using velmora::test::fileBytes;
 using velmora::test::ProftpdServer;
-
-namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-} // namespace
 
 // The FTP window against real proftpd servers on loopback: one lists with MLSD, the other
 // refuses MLSD so that the window reads LIST.
@@ -156,7 +143,8 @@ private Q_SLOTS:
 
     void getReplacesTheLocalFile() {
         QVERIFY(connectTo(server()));
-        writeBytes(local_->filePath(QStringLiteral("readme")), "old and longer than the new one");
+        QVERIFY(test::writeBytes(local_->filePath(QStringLiteral("readme")),
+                                 "old and longer than the new one"));
         QVERIFY(ui_->select(server() + QStringLiteral("/readme")));
         QVERIFY(ui_->click("cmdGet"));
         QCOMPARE(fileBytes(local_->filePath(QStringLiteral("readme"))),
@@ -195,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QVERIFY(connectTo(server(), ProftpdServer::User, ProftpdServer::Password));
         const QString name = QStringLiteral("upload %1.txt").arg(folder.isEmpty() ? 1 : 2);
-        writeBytes(local_->filePath(name), "up\nloaded\n");
+        QVERIFY(test::writeBytes(local_->filePath(name), "up\nloaded\n"));
         QVERIFY(ui_->selectLocalFile(name));
         const QString key = server() + folder;
         QVERIFY(ui_->select(key));
