@@ -646,6 +646,7 @@ public:
     }
 
     void stop() override { state_->stopRequested = true; }
+    void forgetStop() override { state_->stopRequested = false; }
     void abort() override {
         state_->aborted = true;
         state_->stopRequested = true;

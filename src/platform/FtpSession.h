@@ -132,6 +132,9 @@ public:
     // May be called from any thread: the call running now, or else the next one, ends early
     // with OperationCancelled.
     virtual void stop() = 0;
+    // Forgets a stop that no call has taken: the next call runs. Call it only while no call
+    // runs, as a new command begins.
+    virtual void forgetStop() = 0;
     // May be called from any thread: stops at once and drops the connections without waiting
     // for the server; they fail from then on.
     virtual void abort() = 0;

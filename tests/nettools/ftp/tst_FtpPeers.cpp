@@ -146,45 +146,49 @@ private Q_SLOTS:
         ScriptedFtpServer::Script script;
         script.listing = ScriptedFtpServer::Listing::Endless;
         ScriptedFtpServer server(script);
-        QTreeWidget* tree = ui_->tree();
+        const QAbstractItemModel* model = ui_->model();
         bool tickedWhileFilling = false;
         Ticks ticks([&] {
-            if (tree->topLevelItemCount() == 1) {
-                const int added = tree->topLevelItem(0)->childCount();
+            if (model->rowCount() == 1) {
+                const int added = model->rowCount(model->index(0, 0));
                 tickedWhileFilling = tickedWhileFilling || (added > 0 && added < 300000);
             }
         });
         startConnecting(server.address());
         QVERIFY(ui_->waitIdle(60000));
-        QCOMPARE(ui_->node(server.address())->childCount(), 300000);
+        QCOMPARE(ui_->childCount(server.address()), 300000);
         QVERIFY(tickedWhileFilling);
         QCOMPARE(env_->dialogs().texts(),
                  QStringList{QStringLiteral(
                      "The listing is too long: only its first 300000 entries are shown!")});
     }
 
-    // Stop also ends the filling of the tree, keeping the nodes added so far.
+    // Stop also ends the filling of the tree, keeping the nodes added so far. It is pressed as
+    // the first slice of nodes arrives, so that no machine fills the tree before it; and it
+    // ends only that command: connecting again works.
     void stopWhileTheTreeFills() {
         ScriptedFtpServer::Script script;
         script.listing = ScriptedFtpServer::Listing::Generated;
         script.generatedEntries = 200000;
         ScriptedFtpServer server(script);
-        QTreeWidget* tree = ui_->tree();
         int seen = 0;
-        Ticks ticks([&] {
-            if (seen == 0 && tree->topLevelItemCount() == 1 &&
-                tree->topLevelItem(0)->childCount() > 0) {
-                seen = tree->topLevelItem(0)->childCount();
-                ui_->button("cmdStop")->click();
-            }
-        });
+        QObject::connect(ui_->model(), &QAbstractItemModel::rowsInserted, ui_->window,
+                         [&](const QModelIndex& parent, int, int last) {
+                             if (seen == 0 && parent.isValid()) {
+                                 seen = last + 1;
+                                 ui_->button("cmdStop")->click();
+                             }
+                         });
         startConnecting(server.address());
         QVERIFY(ui_->waitIdle(60000));
         QVERIFY(seen > 0);
-        const int kept = ui_->tree()->topLevelItem(0)->childCount();
-        QVERIFY2(kept >= seen && kept < 200000, qPrintable(QString::number(kept)));
+        QCOMPARE(ui_->childCount(server.address()), seen);
+        QVERIFY2(seen < 200000, qPrintable(QString::number(seen)));
         QVERIFY(env_->dialogs().shown.isEmpty());
-        QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
+        QVERIFY(ui_->click("cmdDisconnect"));
+        QVERIFY(ui_->click("cmdConnect", 60000));
+        QCOMPARE(env_->dialogs().texts(), QStringList());
+        QCOMPARE(ui_->childCount(server.address()), 200000);
     }
 
     void namesWithLineBreaksAreNotListed() {

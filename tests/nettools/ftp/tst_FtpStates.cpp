@@ -88,7 +88,7 @@ private Q_SLOTS:
 
         // Disconnect keeps the Internet handle: connecting again needs no new one.
         QVERIFY(ui_->click("cmdDisconnect"));
-        QCOMPARE(ui_->tree()->topLevelItemCount(), 0);
+        QCOMPARE(ui_->rootCount(), 0);
         QVERIFY(ui_->button("cmdConnect")->isEnabled());
         QVERIFY(ui_->click("cmdConnect"));
         QCOMPARE(ftp_->calls.count(QStringLiteral("open gate:2121")), 1);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(enabledControls(), QStringLiteral("cmdInternetOpen txtProxy"));
         for (const char* name : {"txtServer", "txtUser", "txtPassword", "txtProxy"})
             QVERIFY(ui_->box(name)->text().isEmpty());
-        QCOMPARE(ui_->tree()->topLevelItemCount(), 0);
+        QCOMPARE(ui_->rootCount(), 0);
         QVERIFY(env_->dialogs().shown.isEmpty());
         // Nothing of the connection, the password least of all, went into the settings.
         QVERIFY(!env_->readFile(QStringLiteral("settings.ini")).contains("pw"));
