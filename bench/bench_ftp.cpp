@@ -119,7 +119,6 @@ int benchTree() {
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-        if (sinceTick.nsecsElapsed() > 20000000 && getenv("DBG")) fprintf(stderr, "DBG gap %lld ms at %lld ms\n", sinceTick.nsecsElapsed()/1000000, clock.elapsed());
         sinceTick.start();
     });
     ::malloc_trim(0);

@@ -200,6 +200,50 @@ private Q_SLOTS:
         FtpListing result;
         QVERIFY(connection->list(result));
     }
+
+    // A name holding a line end or a NUL would end the command early and start another: it is
+    // refused before anything goes to the server, and no local file is made for it.
+    void badNamesAreNeverSent_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("name");
+        for (const char* call : {"cd", "get", "put"}) {
+            QTest::addRow("%s, bare LF", call)
+                << QString::fromLatin1(call) << QStringLiteral("a\nDELE b");
+            QTest::addRow("%s, bare CR", call)
+                << QString::fromLatin1(call) << QStringLiteral("a\rDELE b");
+            QTest::addRow("%s, NUL", call)
+                << QString::fromLatin1(call) << QStringLiteral("a") + QChar(u'\0');
+        }
+    }
+    void badNamesAreNeverSent() {
+        QFETCH(QString, call);
+        QFETCH(QString, name);
+        ScriptedFtpServer server(listing("type=file;size=1; b\r\n"));
+        CurlFtpService service(TestLimits);
+        quint32 opened = 1;
+        auto internet = service.open(QString(), &opened);
+        auto connection = internet->connect({server.address(), {}, {}});
+        QVERIFY(connection);
+        const QByteArray before = server.commands();
+        QTemporaryDir local;
+        const QString file = local.filePath(QStringLiteral("plain"));
+        QVERIFY(velmora::test::writeBytes(file, "x"));
+        bool done = true;
+        if (call == QLatin1String("cd"))
+            done = connection->setCurrentDirectory(u'/' + name);
+        else if (call == QLatin1String("get"))
+            done = connection->get(name, local.filePath(QStringLiteral("got")),
+                                   FtpTransferType::Binary, {});
+        else
+            done = connection->put(file, name, FtpTransferType::Binary, {});
+        QVERIFY(!done);
+        QCOMPARE(internet->lastError(), ftperror::InvalidName);
+        QCOMPARE(server.commands(), before);
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("plain")});
+        // The connection goes on.
+        FtpListing result;
+        QVERIFY(connection->list(result));
+    }
 };
 
 QTEST_GUILESS_MAIN(CurlFtpPeersTest)

@@ -1,5 +1,6 @@
 #include "FtpWindowFixture.h"
 #include "platform/CurlFtp.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/Warnings.h"
@@ -189,6 +190,26 @@ private Q_SLOTS:
         QVERIFY(ui_->click("cmdConnect", 60000));
         QCOMPARE(env_->dialogs().texts(), QStringList());
         QCOMPARE(ui_->childCount(server.address()), 200000);
+    }
+
+    // A local file whose name holds a line end is never stored under it: the upload fails
+    // before a command goes out, and the connection stays.
+    void putOfANameWithALineEnd() {
+        ScriptedFtpServer server(ScriptedFtpServer::Script{});
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle());
+        const QString name = QStringLiteral("two\nDELE readme");
+        QVERIFY(test::writeBytes(local_->filePath(name), "x"));
+        QVERIFY(ui_->selectLocalFile(name));
+        QVERIFY(ui_->select(server.address()));
+        env_->dialogs().shown.clear();
+        QVERIFY(ui_->click("cmdPut"));
+        QCOMPARE(
+            env_->dialogs().texts(),
+            QStringList{QStringLiteral("FtpPutFile Err: 123\r\nClose Connection and Session?")});
+        QVERIFY(!server.commands().contains("STOR"));
+        QVERIFY(!server.commands().contains("DELE"));
+        QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
     }
 
     void namesWithLineBreaksAreNotListed() {
