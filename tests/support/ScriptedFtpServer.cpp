@@ -84,9 +84,10 @@ void ScriptedFtpServer::command(QTcpSocket* control, const QByteArray& line) {
         reply(control, "200 Type set.");
     else if (verb == "SIZE" && script_.fileSize >= 0)
         reply(control, "213 " + QByteArray::number(script_.fileSize));
-    else if (verb == "REST")
+    else if (verb == "REST") {
+        session.restart = line.mid(5).toLongLong();
         reply(control, "350 Restarting.");
-    else if (verb == "EPSV")
+    } else if (verb == "EPSV")
         openPassive(control, true);
     else if (verb == "PASV")
         openPassive(control, false);
@@ -139,7 +140,7 @@ void ScriptedFtpServer::startData(QTcpSocket* control) {
     const QByteArray verb = std::exchange(session.pending, {});
     if (verb == "RETR") {
         reply(control, "150 Opening BINARY mode data connection.");
-        sendAndEnd(control, script_.file, script_.fileEnd);
+        sendAndEnd(control, script_.file.mid(std::exchange(session.restart, 0)), script_.fileEnd);
         return;
     }
     reply(control, "150 Here comes the directory listing.");

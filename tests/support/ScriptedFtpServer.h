@@ -33,7 +33,8 @@ public:
         qint64 generatedEntries = 0;
         // The final reply of a listing.
         QByteArray listingEnd = "226 Transfer complete.";
-        // What RETR sends (whatever the name), and its final reply.
+        // What RETR sends (whatever the name; from the offset of a REST before it), and its
+        // final reply.
         QByteArray file;
         QByteArray fileEnd = "226 Transfer complete.";
         // What SIZE answers (213 and the number); -1 refuses it.
@@ -55,6 +56,7 @@ private:
         QPointer<QTcpSocket> data;
         QByteArray pending; // a command that waits for the data connection
         qint64 generated = 0;
+        qint64 restart = 0; // where the next RETR starts (REST)
     };
 
     void serve(QTcpSocket* control) override;

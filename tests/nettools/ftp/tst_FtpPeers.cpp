@@ -225,19 +225,39 @@ private Q_SLOTS:
     }
 
     // The server ends the transfer half way with 226: a failure, and no file under the name.
+    // The report answered No (as Esc answers it), a second Get offers to go on from what came
+    // and fails the same way, whether or not the server gave the size in a SIZE reply.
+    void shortDownloadFails_data() {
+        QTest::addColumn<qint64>("sizeReply");
+        QTest::newRow("SIZE refused") << qint64(-1);
+        QTest::newRow("SIZE as listed") << qint64(1000);
+    }
     void shortDownloadFails() {
+        QFETCH(qint64, sizeReply);
         ScriptedFtpServer::Script script;
         script.listingBytes = "type=file;size=1000; half.bin\r\n";
         script.file = QByteArray(500, 'h');
+        script.fileSize = sizeReply;
         ScriptedFtpServer server(script);
         startConnecting(server.address());
         QVERIFY(ui_->waitIdle());
-        QVERIFY(ui_->select(server.address() + QStringLiteral("/half.bin")));
-        QVERIFY(ui_->click("cmdGet"));
-        QCOMPARE(env_->dialogs().texts(),
-                 QStringList{QStringLiteral("FtpGetFile Err: 12030\r\nClose Connection and "
-                                            "Session?")});
-        QVERIFY(!QFile::exists(local_->filePath(QStringLiteral("half.bin"))));
+        const QString report =
+            QStringLiteral("FtpGetFile Err: 12030\r\nClose Connection and Session?");
+        for (int round = 0; round < 2; ++round) {
+            env_->dialogs().shown.clear();
+            QVERIFY(ui_->select(server.address() + QStringLiteral("/half.bin")));
+            if (round == 1)
+                env_->dialogs().messageAnswers.enqueue(DialogAnswer::Yes);
+            env_->dialogs().messageAnswers.enqueue(DialogAnswer::No);
+            QVERIFY(ui_->click("cmdGet"));
+            if (round == 0)
+                QCOMPARE(env_->dialogs().texts(), QStringList{report});
+            else
+                QCOMPARE(env_->dialogs().texts(),
+                         (QStringList{QStringLiteral("Продолжить загрузку с 500 байт?"), report}));
+            QVERIFY(!QFile::exists(local_->filePath(QStringLiteral("half.bin"))));
+            QVERIFY(ui_->button("cmdGet")->isEnabled());
+        }
     }
 };
 
