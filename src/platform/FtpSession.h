@@ -108,7 +108,8 @@ public:
     virtual bool list(FtpListing& listing) = 0;
     // Copies the remote file (relative to the current directory) to `localPath`, replacing an
     // existing file only once the whole file has arrived; until then it is written to
-    // partialFilePath(localPath).
+    // partialFilePath(localPath). The file is every byte sent until the data connection closes,
+    // whatever size the server gave.
     virtual bool get(const QString& remoteName, const QString& localPath, FtpTransferType type,
                      const FtpProgress& progress, const FtpDownload& download = {}) = 0;
     // Stores the local file under `remoteName` in the current directory.
