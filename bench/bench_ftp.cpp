@@ -6,11 +6,12 @@
 // (memory), so that the figures are those of the FTP path and not of a shared disk.
 //
 // bench_ftp tree: only a folder of 1,000,000 entries, listed by a server of our own (MLSD) into
-// the window's tree: the whole time, the longest gap of the window's event loop meanwhile, and
-// the memory the tree holds per entry above the text of its nodes.
+// the window's tree: the whole time, the time from the listing's end (its first node) to the
+// tree shown, the longest gap of the window's event loop meanwhile, and the memory the tree
+// (model and view) holds per entry above the names of its entries.
 #include "FakeFtp.h"
 #include "FtpWindowDriver.h"
-#include "nettools/ftp/FtpNode.h"
+#include "nettools/ftp/FtpTreeModel.h"
 #include "platform/CurlFtp.h"
 #include "platform/FtpProtocol.h"
 #include "support/ProftpdServer.h"
@@ -112,6 +113,7 @@ int benchTree() {
 
     // The event loop's gaps, seen by a timer that wants to run every millisecond.
     QElapsedTimer sinceTick;
+    QElapsedTimer clock;
     qint64 longestGapNs = 0;
     QTimer probe;
     probe.setInterval(1);
@@ -124,7 +126,12 @@ int benchTree() {
     const qint64 heapBefore = heapBytes();
     ui.button("cmdInternetOpen")->click();
     ui.typeConnection(server.address());
-    QElapsedTimer clock;
+    QElapsedTimer sinceFirstNode;
+    QObject::connect(ui.model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex& parent, int, int) {
+                         if (parent.isValid() && !sinceFirstNode.isValid())
+                             sinceFirstNode.start();
+                     });
     clock.start();
     sinceTick.start();
     probe.start();
@@ -132,24 +139,31 @@ int benchTree() {
     ui.waitIdle(600000);
     probe.stop();
     const double whole = seconds(clock);
-    const QTreeWidgetItem* root = ui.node(server.address());
-    if (root == nullptr || root->childCount() != TreeEntries) {
-        std::fprintf(stderr, "the tree holds %d entries\n", root ? root->childCount() : -1);
+    const double intoTree = sinceFirstNode.isValid() ? seconds(sinceFirstNode) : -1;
+    if (ui.childCount(server.address()) != TreeEntries) {
+        std::fprintf(stderr, "the tree holds %d entries\n", ui.childCount(server.address()));
         return 1;
     }
-    // The text of an entry is its name, shared by the listing and the node.
+    // The names themselves, as the model keeps them.
+    const auto* model = static_cast<const FtpTreeModel*>(ui.model());
+    const QModelIndex root = ui.node(server.address());
     qint64 text = 0;
-    for (int i = 0; i < root->childCount(); ++i)
-        text += static_cast<const FtpNode*>(root->child(i))->name().size() * qint64(sizeof(QChar));
+    for (int i = 0; i < TreeEntries; ++i)
+        text += model->name(model->index(i, 0, root)).size() * qint64(sizeof(QChar));
     ::malloc_trim(0);
     const qint64 resident = residentBytes() - before;
     const qint64 held = heapBytes() - heapBefore;
-    std::printf("tree       %lld entries listed into the tree in %.2f s; longest event-loop gap "
-                "%.1f ms (goal < 100 ms); allocations held %.0f MB, %.0f bytes per entry above "
-                "its text of %.0f bytes (goal <= 300); resident %.0f MB more\n",
-                TreeEntries, whole, static_cast<double>(longestGapNs) / 1e6,
-                static_cast<double>(held) / 1e6, static_cast<double>(held - text) / TreeEntries,
-                static_cast<double>(text) / TreeEntries, static_cast<double>(resident) / 1e6);
+    const double perEntry = static_cast<double>(held - text) / TreeEntries;
+    const double gapMs = static_cast<double>(longestGapNs) / 1e6;
+    std::printf("tree       %lld entries: connect to tree shown %.2f s (listing sent, read and "
+                "parsed included); listing's end to tree shown %.2f s (goal <= 1 s: %s); longest "
+                "event-loop gap %.1f ms (goal <= 50 ms: %s); allocations held %.0f MB, %.1f bytes "
+                "per entry above its name of %.0f bytes (goal <= 100: %s); resident %.0f MB "
+                "more\n",
+                TreeEntries, whole, intoTree, intoTree <= 1.0 ? "met" : "MISSED", gapMs,
+                gapMs <= 50 ? "met" : "MISSED", static_cast<double>(held) / 1e6, perEntry,
+                static_cast<double>(text) / TreeEntries, perEntry <= 100 ? "met" : "MISSED",
+                static_cast<double>(resident) / 1e6);
     return 0;
 }
 
@@ -200,7 +214,7 @@ int main(int argc, char** argv) {
     ui.setLocalFolder(local.path());
     ui.button("cmdInternetOpen")->click();
     ui.typeConnection(server.address());
-    if (!ui.click("cmdConnect") || !ui.node(server.address())) {
+    if (!ui.click("cmdConnect") || !ui.node(server.address()).isValid()) {
         std::fprintf(stderr, "the window did not connect\n");
         return 1;
     }
@@ -249,8 +263,8 @@ int main(int argc, char** argv) {
         clock.start();
         ui.activate(many);
         listing.append(seconds(clock));
-        if (ui.node(many)->childCount() != ListedEntries) {
-            std::fprintf(stderr, "the tree holds %d entries\n", ui.node(many)->childCount());
+        if (ui.childCount(many) != ListedEntries) {
+            std::fprintf(stderr, "the tree holds %d entries\n", ui.childCount(many));
             return 1;
         }
         ui.activate(many);
@@ -292,7 +306,7 @@ int main(int argc, char** argv) {
     alone.button("cmdInternetOpen")->click();
     alone.typeConnection(QStringLiteral("fake"));
     alone.click("cmdConnect");
-    if (!alone.node(QStringLiteral("fake/many")))
+    if (!alone.node(QStringLiteral("fake/many")).isValid())
         return 1;
     QList<double> tree;
     for (int round = 0; round < Rounds; ++round) {
@@ -300,7 +314,7 @@ int main(int argc, char** argv) {
         clock.start();
         alone.activate(QStringLiteral("fake/many"));
         tree.append(seconds(clock));
-        if (alone.node(QStringLiteral("fake/many"))->childCount() != ListedEntries)
+        if (alone.childCount(QStringLiteral("fake/many")) != ListedEntries)
             return 1;
         alone.activate(QStringLiteral("fake/many"));
     }

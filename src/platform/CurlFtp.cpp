@@ -26,6 +26,10 @@ struct EasyDeleter {
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CommandList = std::unique_ptr<curl_slist, ListDeleter>;
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
@@ -210,9 +214,10 @@ public:
             if (!file.resize(0))
                 return failKeeping(file, errorOfErrno(errno, ftperror::WriteFault));
         }
+        expectedSize_ = download.expectedSize;
         bool done = transfer(remoteName, file, ascii, progress, resumeFrom);
         if (!done && resumeFrom > 0 && !state_->stopRequested &&
-            (transferCode_ == CURLE_FTP_COULDNT_USE_REST ||
+            (transferCode_ == CURLE_QUOTE_ERROR || transferCode_ == CURLE_FTP_COULDNT_USE_REST ||
              transferCode_ == CURLE_BAD_DOWNLOAD_RESUME)) {
             // The server cannot go on from there: the whole file then.
             if (!file.resize(0))
@@ -220,9 +225,11 @@ public:
             resumeFrom = 0;
             done = transfer(remoteName, file, ascii, progress, 0);
         }
+        expectedSize_ = -1;
         if (!done)
             return failKeeping(file, errorOf(transferCode_));
-        // The server may end a transfer early and still say it went well.
+        // The server may end a transfer early and still say it went well. A file that has grown
+        // since it was listed keeps every byte that came before the data connection closed.
         curl_off_t received = 0;
         curllib::getInfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
         if (download.expectedSize >= 0 && resumeFrom + received < download.expectedSize)
@@ -314,8 +321,21 @@ private:
         curllib::setOption(easy_.get(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
         curllib::setOption(easy_.get(), CURLOPT_WRITEFUNCTION, &CurlFtpConnection::onFileData);
         curllib::setOption(easy_.get(), CURLOPT_WRITEDATA, this);
-        curllib::setOption(easy_.get(), CURLOPT_RESUME_FROM_LARGE,
-                           static_cast<curl_off_t>(resumeFrom));
+        // The file ends where the data connection closes: curl would otherwise stop at the size
+        // the server gave (SIZE, or the 150 reply) and drop the rest as a success. Told so, curl
+        // sends no REST of its own: the REST goes just before the RETR, and a server that
+        // refuses it fails the call with CURLE_QUOTE_ERROR.
+        curllib::setOption(easy_.get(), CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        CommandList rest;
+        if (resumeFrom > 0) {
+            rest.reset(
+                curl_slist_append(nullptr, ("REST " + QByteArray::number(resumeFrom)).constData()));
+            if (!rest) {
+                transferCode_ = CURLE_OUT_OF_MEMORY;
+                return false;
+            }
+            curllib::setOption(easy_.get(), CURLOPT_PREQUOTE, rest.get());
+        }
         transferCode_ = curl_easy_perform(easy_.get());
         progress_ = nullptr;
         target_ = nullptr;
@@ -557,8 +577,10 @@ private:
             if (c->uploading_)
                 c->progress_(uploaded, uploadTotal > 0 ? uploadTotal : c->uploadTotal_);
             else
-                c->progress_(c->progressBase_ + downloaded,
-                             downloadTotal > 0 ? c->progressBase_ + downloadTotal : -1);
+                c->progress_(c->progressBase_ + downloaded, c->expectedSize_ >= 0 ? c->expectedSize_
+                                                            : downloadTotal > 0
+                                                                ? c->progressBase_ + downloadTotal
+                                                                : -1);
         }
         return 0;
     }
@@ -587,6 +609,8 @@ private:
     curl_off_t lastMoved_ = -1;
     bool stalled_ = false;
     qint64 progressBase_ = 0;
+    // The size the listing gave the file being downloaded (-1: none), for its progress.
+    qint64 expectedSize_ = -1;
     QFile* target_ = nullptr;
     QFile* source_ = nullptr;
     bool uploading_ = false;
@@ -622,6 +646,7 @@ public:
     }
 
     void stop() override { state_->stopRequested = true; }
+    void forgetStop() override { state_->stopRequested = false; }
     void abort() override {
         state_->aborted = true;
         state_->stopRequested = true;

@@ -23,6 +23,8 @@ struct Curl {
     CURLU* (*url)() = nullptr;
     void (*urlCleanup)(CURLU*) = nullptr;
     CURLUcode (*urlSet)(CURLU*, CURLUPart, const char*, unsigned int) = nullptr;
+    curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+    void (*slistFreeAll)(curl_slist*) = nullptr;
     bool loaded = false;
 };
 
@@ -50,7 +52,9 @@ const Curl& curl() {
                      find(library, "curl_easy_getinfo", api.easyGetinfo) &&
                      find(library, "curl_url", api.url) &&
                      find(library, "curl_url_cleanup", api.urlCleanup) &&
-                     find(library, "curl_url_set", api.urlSet);
+                     find(library, "curl_url_set", api.urlSet) &&
+                     find(library, "curl_slist_append", api.slistAppend) &&
+                     find(library, "curl_slist_free_all", api.slistFreeAll);
         if (!api.loaded)
             std::fprintf(stderr,
                          "velmora: libcurl.so.4 lacks a function the FTP client needs: %s\n",
@@ -95,6 +99,15 @@ void curl_url_cleanup(CURLU* handle) {
 
 CURLUcode curl_url_set(CURLU* handle, CURLUPart part, const char* content, unsigned int flags) {
     return curl().urlSet(handle, part, content, flags);
+}
+
+curl_slist* curl_slist_append(curl_slist* list, const char* text) {
+    return curl().loaded ? curl().slistAppend(list, text) : nullptr;
+}
+
+void curl_slist_free_all(curl_slist* list) {
+    if (list != nullptr)
+        curl().slistFreeAll(list);
 }
 
 } // extern "C"

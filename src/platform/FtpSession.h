@@ -108,7 +108,8 @@ public:
     virtual bool list(FtpListing& listing) = 0;
     // Copies the remote file (relative to the current directory) to `localPath`, replacing an
     // existing file only once the whole file has arrived; until then it is written to
-    // partialFilePath(localPath).
+    // partialFilePath(localPath). The file is every byte sent until the data connection closes,
+    // whatever size the server gave.
     virtual bool get(const QString& remoteName, const QString& localPath, FtpTransferType type,
                      const FtpProgress& progress, const FtpDownload& download = {}) = 0;
     // Stores the local file under `remoteName` in the current directory.
@@ -132,6 +133,9 @@ public:
     // May be called from any thread: the call running now, or else the next one, ends early
     // with OperationCancelled.
     virtual void stop() = 0;
+    // Forgets a stop that no call has taken: the next call runs. Call it only while no call
+    // runs, as a new command begins.
+    virtual void forgetStop() = 0;
     // May be called from any thread: stops at once and drops the connections without waiting
     // for the server; they fail from then on.
     virtual void abort() = 0;

@@ -1,5 +1,7 @@
 #include "platform/CurlFtp.h"
+#include "support/FileBytes.h"
 #include "support/ProftpdServer.h"
+#include "support/ThreadedTcpServer.h"
 #include "support/Warnings.h"
 
 #include <QDir>
@@ -7,26 +9,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 #include <atomic>
 #include <future>
 
 using namespace velmora;
+using velmora::test::fileBytes;
 using velmora::test::ProftpdServer;
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QStringList names(const FtpListing& listing) {
     QStringList result;
@@ -37,36 +28,17 @@ QStringList names(const FtpListing& listing) {
 
 // A bare HTTP CONNECT proxy on its own thread: it answers every CONNECT with 200 and then
 // passes the bytes both ways. It counts the tunnels it made.
-class ConnectProxy final : public QObject {
+class ConnectProxy final : public test::ThreadedTcpServer {
 public:
-    ConnectProxy() {
-        moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                server_ = new QTcpServer(this);
-                server_->listen(QHostAddress::LocalHost);
-                connect(server_, &QTcpServer::newConnection, this, &ConnectProxy::accept);
-                port_ = server_->serverPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
+    ConnectProxy() { listen(); }
     ~ConnectProxy() override {
-        QMetaObject::invokeMethod(
-            this, [this] { qDeleteAll(children()); }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
+        shutDown([this] { buffers_.clear(); });
     }
-    quint16 port() const { return port_; }
     int tunnels() const { return tunnels_; }
 
 private:
-    void accept() {
-        while (QTcpSocket* client = server_->nextPendingConnection()) {
-            client->setParent(this);
-            connect(client, &QTcpSocket::readyRead, this, [this, client] { request(client); });
-        }
+    void serve(QTcpSocket* client) override {
+        connect(client, &QTcpSocket::readyRead, this, [this, client] { request(client); });
     }
     void request(QTcpSocket* client) {
         if (client->property("tunnel").toBool())
@@ -96,10 +68,7 @@ private:
         upstream->connectToHost(QString::fromLatin1(target.value(0)), target.value(1).toUShort());
     }
 
-    QThread thread_;
-    QTcpServer* server_ = nullptr;
     QHash<QTcpSocket*, QByteArray> buffers_;
-    std::atomic<quint16> port_{0};
     std::atomic<int> tunnels_{0};
 };
 
@@ -249,13 +218,14 @@ private Q_SLOTS:
         QVERIFY(connection->get(QStringLiteral("readme"), text, FtpTransferType::Binary, count));
         QCOMPARE(wire, 12);
 
-        writeBytes(local_.filePath(QStringLiteral("lines.txt")), "a\nb\n");
+        QVERIFY(test::writeBytes(local_.filePath(QStringLiteral("lines.txt")), "a\nb\n"));
         QVERIFY(connection->setCurrentDirectory(QStringLiteral("/incoming")));
         QVERIFY(connection->put(local_.filePath(QStringLiteral("lines.txt")),
                                 QStringLiteral("lines.txt"), FtpTransferType::Ascii, count));
         QCOMPARE(wire, 6);
         QCOMPARE(mlsd_->readFile(QStringLiteral("incoming/lines.txt")), QByteArray("a\nb\n"));
-        writeBytes(local_.filePath(QStringLiteral("raw.bin")), QByteArray("\r\n\0\xff", 4));
+        QVERIFY(test::writeBytes(local_.filePath(QStringLiteral("raw.bin")),
+                                 QByteArray("\r\n\0\xff", 4)));
         QVERIFY(connection->put(local_.filePath(QStringLiteral("raw.bin")),
                                 QStringLiteral("raw.bin"), FtpTransferType::Binary, {}));
         QCOMPARE(mlsd_->readFile(QStringLiteral("incoming/raw.bin")), QByteArray("\r\n\0\xff", 4));
@@ -277,7 +247,7 @@ private Q_SLOTS:
         mlsd_->writeFile(QStringLiteral("slow/big.bin"), whole);
         QTemporaryDir folder;
         const QString target = folder.filePath(QStringLiteral("big.bin"));
-        writeBytes(target, "old");
+        QVERIFY(test::writeBytes(target, "old"));
         auto internet = open();
         auto connection = internet->connect({mlsd_->address(), {}, {}});
         QVERIFY(connection);
@@ -304,7 +274,7 @@ private Q_SLOTS:
         // Marked, the bytes kept show that they are not fetched again.
         QByteArray marked = kept;
         marked[0] = static_cast<char>(~marked[0]);
-        writeBytes(partial, marked);
+        QVERIFY(test::writeBytes(partial, marked));
         auto again = internet->connect({mlsd_->address(), {}, {}});
         QVERIFY(again);
         QVERIFY(again->setCurrentDirectory(QStringLiteral("/slow")));

@@ -1,4 +1,5 @@
 #include "platform/CurlFtp.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/Warnings.h"
 
@@ -167,6 +168,80 @@ private Q_SLOTS:
         // Calls long after the first, on the same connection, are timed afresh.
         QTest::qWait(TestLimits.idleTimeoutSeconds * 1000 + 200);
         QVERIFY(connection->list(result));
+        QVERIFY(connection->list(result));
+    }
+
+    // A file that grew since it was listed arrives whole, whether or not the server gives its
+    // old size in a SIZE reply: every byte until the data connection closes.
+    void longDownloadKeepsEveryByte_data() {
+        QTest::addColumn<qint64>("sizeReply");
+        QTest::newRow("SIZE refused") << qint64(-1);
+        QTest::newRow("SIZE as listed") << qint64(1000);
+    }
+    void longDownloadKeepsEveryByte() {
+        QFETCH(qint64, sizeReply);
+        ScriptedFtpServer::Script longer = listing("type=file;size=1000; long.bin\r\n");
+        longer.file = QByteArray(1000, 'l') + QByteArray(500, 'm');
+        longer.fileSize = sizeReply;
+        ScriptedFtpServer server(longer);
+        CurlFtpService service(TestLimits);
+        quint32 opened = 1;
+        auto internet = service.open(QString(), &opened);
+        auto connection = internet->connect({server.address(), {}, {}});
+        QVERIFY(connection);
+        QTemporaryDir local;
+        const QString target = local.filePath(QStringLiteral("long.bin"));
+        qint64 total = 0;
+        QVERIFY(connection->get(QStringLiteral("long.bin"), target, FtpTransferType::Binary,
+                                [&total](qint64, qint64 whole) { total = whole; }, {1000, 0}));
+        QCOMPARE(velmora::test::fileBytes(target), longer.file);
+        // The listed size drives the progress.
+        QCOMPARE(total, 1000);
+        FtpListing result;
+        QVERIFY(connection->list(result));
+    }
+
+    // A name holding a line end or a NUL would end the command early and start another: it is
+    // refused before anything goes to the server, and no local file is made for it.
+    void badNamesAreNeverSent_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("name");
+        for (const char* call : {"cd", "get", "put"}) {
+            QTest::addRow("%s, bare LF", call)
+                << QString::fromLatin1(call) << QStringLiteral("a\nDELE b");
+            QTest::addRow("%s, bare CR", call)
+                << QString::fromLatin1(call) << QStringLiteral("a\rDELE b");
+            QTest::addRow("%s, NUL", call)
+                << QString::fromLatin1(call) << QStringLiteral("a") + QChar(u'\0');
+        }
+    }
+    void badNamesAreNeverSent() {
+        QFETCH(QString, call);
+        QFETCH(QString, name);
+        ScriptedFtpServer server(listing("type=file;size=1; b\r\n"));
+        CurlFtpService service(TestLimits);
+        quint32 opened = 1;
+        auto internet = service.open(QString(), &opened);
+        auto connection = internet->connect({server.address(), {}, {}});
+        QVERIFY(connection);
+        const QByteArray before = server.commands();
+        QTemporaryDir local;
+        const QString file = local.filePath(QStringLiteral("plain"));
+        QVERIFY(velmora::test::writeBytes(file, "x"));
+        bool done = true;
+        if (call == QLatin1String("cd"))
+            done = connection->setCurrentDirectory(u'/' + name);
+        else if (call == QLatin1String("get"))
+            done = connection->get(name, local.filePath(QStringLiteral("got")),
+                                   FtpTransferType::Binary, {});
+        else
+            done = connection->put(file, name, FtpTransferType::Binary, {});
+        QVERIFY(!done);
+        QCOMPARE(internet->lastError(), ftperror::InvalidName);
+        QCOMPARE(server.commands(), before);
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("plain")});
+        // The connection goes on.
+        FtpListing result;
         QVERIFY(connection->list(result));
     }
 };

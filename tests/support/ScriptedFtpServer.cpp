@@ -21,33 +21,15 @@ QByteArray generatedLine(qint64 i) {
 
 ScriptedFtpServer::ScriptedFtpServer(Script script)
     : script_(std::move(script)) {
-    moveToThread(&thread_);
-    thread_.start();
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            server_ = new QTcpServer(this);
-            server_->listen(QHostAddress::LocalHost);
-            connect(server_, &QTcpServer::newConnection, this, &ScriptedFtpServer::accept);
-            port_ = server_->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    listen();
 }
 
 ScriptedFtpServer::~ScriptedFtpServer() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            sessions_.clear();
-            qDeleteAll(children());
-        },
-        Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
+    shutDown([this] { sessions_.clear(); });
 }
 
 QString ScriptedFtpServer::address() const {
-    return QStringLiteral("127.0.0.1:%1").arg(port_.load());
+    return QStringLiteral("127.0.0.1:%1").arg(port());
 }
 
 QByteArray ScriptedFtpServer::commands() const {
@@ -55,22 +37,19 @@ QByteArray ScriptedFtpServer::commands() const {
     return commands_;
 }
 
-void ScriptedFtpServer::accept() {
-    while (QTcpSocket* control = server_->nextPendingConnection()) {
-        control->setParent(this);
-        sessions_.insert(control, {});
-        connect(control, &QTcpSocket::readyRead, this, [this, control] { read(control); });
-        connect(control, &QTcpSocket::disconnected, this, [this, control] {
-            const Session session = sessions_.take(control);
-            if (session.data)
-                session.data->deleteLater();
-            if (session.passive)
-                session.passive->deleteLater();
-            control->deleteLater();
-        });
-        if (script_.greet)
-            reply(control, "220 Scripted server ready.");
-    }
+void ScriptedFtpServer::serve(QTcpSocket* control) {
+    sessions_.insert(control, {});
+    connect(control, &QTcpSocket::readyRead, this, [this, control] { read(control); });
+    connect(control, &QTcpSocket::disconnected, this, [this, control] {
+        const Session session = sessions_.take(control);
+        if (session.data)
+            session.data->deleteLater();
+        if (session.passive)
+            session.passive->deleteLater();
+        control->deleteLater();
+    });
+    if (script_.greet)
+        reply(control, "220 Scripted server ready.");
 }
 
 void ScriptedFtpServer::read(QTcpSocket* control) {
@@ -103,9 +82,12 @@ void ScriptedFtpServer::command(QTcpSocket* control, const QByteArray& line) {
         reply(control, "250 Directory changed.");
     else if (verb == "TYPE")
         reply(control, "200 Type set.");
-    else if (verb == "REST")
+    else if (verb == "SIZE" && script_.fileSize >= 0)
+        reply(control, "213 " + QByteArray::number(script_.fileSize));
+    else if (verb == "REST") {
+        session.restart = line.mid(5).toLongLong();
         reply(control, "350 Restarting.");
-    else if (verb == "EPSV")
+    } else if (verb == "EPSV")
         openPassive(control, true);
     else if (verb == "PASV")
         openPassive(control, false);
@@ -158,7 +140,7 @@ void ScriptedFtpServer::startData(QTcpSocket* control) {
     const QByteArray verb = std::exchange(session.pending, {});
     if (verb == "RETR") {
         reply(control, "150 Opening BINARY mode data connection.");
-        sendAndEnd(control, script_.file, script_.fileEnd);
+        sendAndEnd(control, script_.file.mid(std::exchange(session.restart, 0)), script_.fileEnd);
         return;
     }
     reply(control, "150 Here comes the directory listing.");

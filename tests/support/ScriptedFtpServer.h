@@ -1,12 +1,11 @@
 #pragma once
 
+#include "support/ThreadedTcpServer.h"
+
 #include <QByteArray>
 #include <QHash>
-#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThread>
-#include <atomic>
 #include <mutex>
 
 class QTcpServer;
@@ -17,7 +16,7 @@ namespace velmora::test {
 // An FTP server of a few lines on a free loopback port, on a thread of its own, that logs
 // anyone in and then behaves as its script says: the misbehaving servers the FTP client must
 // survive. It serves passive mode only (EPSV and PASV) and one directory, whatever the path.
-class ScriptedFtpServer final : public QObject {
+class ScriptedFtpServer final : public ThreadedTcpServer {
 public:
     enum class Listing {
         Bytes,     // the listing's bytes, then the data connection closed and the listing's end
@@ -34,9 +33,12 @@ public:
         qint64 generatedEntries = 0;
         // The final reply of a listing.
         QByteArray listingEnd = "226 Transfer complete.";
-        // What RETR sends (whatever the name), and its final reply.
+        // What RETR sends (whatever the name; from the offset of a REST before it), and its
+        // final reply.
         QByteArray file;
         QByteArray fileEnd = "226 Transfer complete.";
+        // What SIZE answers (213 and the number); -1 refuses it.
+        qint64 fileSize = -1;
     };
 
     explicit ScriptedFtpServer(Script script);
@@ -54,9 +56,10 @@ private:
         QPointer<QTcpSocket> data;
         QByteArray pending; // a command that waits for the data connection
         qint64 generated = 0;
+        qint64 restart = 0; // where the next RETR starts (REST)
     };
 
-    void accept();
+    void serve(QTcpSocket* control) override;
     void read(QTcpSocket* control);
     void command(QTcpSocket* control, const QByteArray& line);
     void openPassive(QTcpSocket* control, bool extended);
@@ -65,10 +68,7 @@ private:
     void topUp(QTcpSocket* control);
 
     Script script_;
-    QThread thread_;
-    QTcpServer* server_ = nullptr;
     QHash<QTcpSocket*, Session> sessions_;
-    std::atomic<quint16> port_{0};
     mutable std::mutex mutex_;
     QByteArray commands_;
 };

@@ -7,8 +7,8 @@
 #include "nettools/ftp/DirListBox.h"
 #include "nettools/ftp/DriveListBox.h"
 #include "nettools/ftp/FileListBox.h"
-#include "nettools/ftp/FtpNode.h"
 #include "nettools/ftp/FtpTree.h"
+#include "nettools/ftp/FtpTreeModel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 
 namespace velmora {
@@ -33,7 +33,9 @@ namespace {
 using twips::control;
 
 // The tree takes a long listing in slices of this long, so that the window keeps answering.
-constexpr qint64 SliceMs = 15;
+constexpr qint64 SliceMs = 10;
+// And of at most so many entries, so that a fast machine takes them in slices too.
+constexpr qsizetype SliceEntries = 32768;
 // A listing longer than this is dropped once its nodes are made.
 constexpr qsizetype ListingCopyLimit = 10000;
 // How often a running transfer reports its progress to the window.
@@ -91,7 +93,8 @@ FrmFTP::FrmFTP()
                                   QStringLiteral(">---Получать-->")))
     , cmdPut(control<QPushButton>(this, QStringLiteral("cmdPut"), 4140, 3600, 1680, 375,
                                   QStringLiteral("<--отправлять--<")))
-    , TreeView1(control<QTreeWidget>(this, QStringLiteral("TreeView1"), 120, 1830, 3900, 3660))
+    , TreeView1(control<QTreeView>(this, QStringLiteral("TreeView1"), 120, 1830, 3900, 3660))
+    , model_(new FtpTreeModel(&icons_, this))
     , Drive1(control<DriveListBox>(this, QStringLiteral("Drive1"), 5940, 1830, 3840, 315))
     , Dir1(control<DirListBox>(this, QStringLiteral("Dir1"), 5940, 2220, 1875, 3270))
     , File1(control<FileListBox>(this, QStringLiteral("File1"), 7905, 2220, 1875, 3270))
@@ -114,8 +117,8 @@ FrmFTP::FrmFTP()
     transferTypes->addButton(optBin);
     transferTypes->addButton(optAscii);
 
+    TreeView1->setModel(model_);
     TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
     TreeView1->setUniformRowHeights(true);
     TreeView1->setRootIsDecorated(false);
     // A node's text is its whole path: the end of it tells the nodes apart.
@@ -242,7 +245,11 @@ void FrmFTP::message(const QString& text) {
 void FrmFTP::run(ftp::Task (FrmFTP::*command)()) {
     if (worker_.busy())
         return;
+    // A Stop pressed when no call was running (while the tree filled, say) ended that command;
+    // it must not end the first call of this one.
     stopped_ = false;
+    if (InternetHandle)
+        InternetHandle->forgetStop();
     worker_.start((this->*command)());
 }
 
@@ -361,12 +368,12 @@ ftp::Task FrmFTP::cmdGet_Click() {
         message(QStringLiteral("Not in session"));
         co_return;
     }
-    const QTreeWidgetItem* selected = selectedNode();
-    if (selected == nullptr) {
+    const QModelIndex selected = selectedNode();
+    if (!selected.isValid()) {
         message(QStringLiteral("Please select the item to GET!"));
         co_return;
     }
-    const ftptree::Split split = ftptree::splitAtLastSlash(selected->text(0));
+    const ftptree::Split split = ftptree::splitAtLastSlash(model_->path(selected));
     // The name comes from the server and becomes a local file name.
     if (!ftptree::isSafeLocalName(split.name)) {
         message(QStringLiteral("The name \"%1\" cannot be used for a local file!")
@@ -374,7 +381,7 @@ ftp::Task FrmFTP::cmdGet_Click() {
         co_return;
     }
     FtpDownload download;
-    download.expectedSize = static_cast<const FtpNode*>(selected)->size();
+    download.expectedSize = model_->size(selected);
     ftp::Task changing = ChangeRemoteDirectory(split.head);
     co_await changing;
     if (stopped_)
@@ -410,8 +417,8 @@ ftp::Task FrmFTP::cmdGet_Click() {
 ftp::Task FrmFTP::cmdPut_Click() {
     if (!IsConnected)
         co_return;
-    const QTreeWidgetItem* selected = selectedNode();
-    if (selected == nullptr || pictureOf(selected) == ftptree::Leaf) {
+    const QModelIndex selected = selectedNode();
+    if (!selected.isValid() || pictureOf(selected) == ftptree::Leaf) {
         message(QStringLiteral("Please select a remote directory to PUT to!"));
         co_return;
     }
@@ -420,7 +427,7 @@ ftp::Task FrmFTP::cmdPut_Click() {
         message(QStringLiteral("Please select a local file to put"));
         co_return;
     }
-    const QString key = selected->text(0);
+    const QString key = model_->path(selected);
     const QString directory = ftptree::uploadDirectory(key, txtServer->text());
     const QString localPath = QDir(File1->path()).filePath(name);
     ftp::Task changing = ChangeRemoteDirectory(directory);
@@ -446,8 +453,8 @@ ftp::Task FrmFTP::cmdPut_Click() {
 }
 
 ftp::Task FrmFTP::refreshNode(QString key) {
-    QTreeWidgetItem* target = node(key);
-    if (target == nullptr)
+    const QModelIndex target = node(key);
+    if (!target.isValid())
         co_return;
     removeChildren(target);
     if (pictureOf(target) == ftptree::Closed)
@@ -506,28 +513,44 @@ ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
         if (stopped_)
             co_return;
     }
-    auto listing = std::make_shared<FtpListing>();
+    // The entries are put into the listing's compact lists on the worker thread, where the
+    // session's own list of them is made and dropped.
+    struct Listed {
+        FtpNames names;
+        QList<quint32> attributes;
+        QList<qint64> sizes;
+        bool cut = false;
+    };
+    auto listing = std::make_shared<Listed>();
     const std::function<bool(FtpConnection&)> list = [listing](FtpConnection& c) {
-        return c.list(*listing);
+        FtpListing entries;
+        const bool ok = c.list(entries);
+        qsizetype characters = 0;
+        for (const FtpEntry& entry : std::as_const(entries.entries))
+            characters += entry.name.size();
+        listing->names.reserve(entries.entries.size(), characters);
+        listing->attributes.reserve(entries.entries.size());
+        listing->sizes.reserve(entries.entries.size());
+        for (const FtpEntry& entry : std::as_const(entries.entries)) {
+            listing->names.append(entry.name);
+            listing->attributes.append(entry.attributes);
+            listing->sizes.append(entry.size);
+        }
+        listing->cut = entries.cut;
+        return ok;
     };
     auto listed = onConnection(list);
     const CallResult result = co_await listed;
-    const QList<FtpEntry>& entries = std::as_const(listing->entries);
-    if (!result.ok && entries.isEmpty()) {
+    if (!result.ok && listing->names.isEmpty()) {
         if (result.error == ftperror::NoMoreFiles)
             message(QStringLiteral("This directory is empty!"));
         else
             ErrorOut(result.error, QStringLiteral("FtpFindFirstFile"));
         co_return;
     }
-    ListingNames.reserve(entries.size());
-    ListingAttributes.reserve(entries.size());
-    ListingSizes.reserve(entries.size());
-    for (FtpEntry& entry : listing->entries) {
-        ListingAttributes.append(entry.attributes);
-        ListingNames.append(std::move(entry.name));
-        ListingSizes.append(entry.size);
-    }
+    ListingNames = std::move(listing->names);
+    ListingAttributes = std::move(listing->attributes);
+    ListingSizes = std::move(listing->sizes);
     const bool cut = listing->cut;
     listing.reset();
     if (!result.ok && result.error != ftperror::NoMoreFiles)
@@ -539,50 +562,56 @@ ftp::Task FrmFTP::ListRemoteDirectory(QString path) {
 
 ftp::Task FrmFTP::AddListingNodes(QString path) {
     if (path == txtServer->text() && ListingNames.isEmpty()) {
-        if (!nodes_.contains(path)) {
-            auto* root = new FtpNode(path, ftptree::Root, -1, &icons_);
-            TreeView1->addTopLevelItem(root);
-            nodes_.insert(path, root);
-        }
+        if (!node(path).isValid())
+            model_->addRoot(path);
         co_return;
     }
     if (ListingAttributes.isEmpty())
         co_return;
+    QPersistentModelIndex parent = node(path);
+    if (!parent.isValid())
+        co_return;
     // The listing is taken in slices, the window's events running between them; a Stop ends
     // it with the nodes added so far. The folder opens once it holds them all, so that the
     // view lays its rows out once.
-    const QStringList names = ListingNames;
-    const QList<quint32> attributes = ListingAttributes;
-    const QList<qint64> sizes = ListingSizes;
+    FtpNames names = ListingNames;
+    QList<quint32> attributes = ListingAttributes;
+    QList<qint64> sizes = ListingSizes;
+    const quint8 closed = FtpTreeModel::pictureIndex(ftptree::Closed);
+    const quint8 leaf = FtpTreeModel::pictureIndex(ftptree::Leaf);
+    // A server that lists a name twice gets one node for it, and a name already below the
+    // node gets none.
+    FtpNames before;
+    for (int row = 0; row < model_->rowCount(parent); ++row)
+        before.append(model_->name(model_->index(row, 0, parent)));
     QSet<QStringView> added;
-    added.reserve(names.size());
-    QTreeWidgetItem* parent = node(path);
-    for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
-        added.insert(static_cast<const FtpNode*>(parent->child(i))->name());
-    QTreeWidgetItem* last = nullptr;
+    added.reserve(names.size() + before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        added.insert(before.at(i));
+    model_->reserve(parent, names.size(), names.characters());
+    bool any = false;
     QElapsedTimer slice;
     for (qsizetype i = 0; i < names.size();) {
-        parent = node(path);
-        if (parent == nullptr)
+        // Everything was closed meanwhile: a node of that key may have come back.
+        if (!parent.isValid() && !(parent = node(path)).isValid())
             break;
-        QList<QTreeWidgetItem*> children;
+        FtpTreeModel::Batch batch;
         slice.start();
-        for (; i < names.size() && (children.size() % 256 != 0 || slice.elapsed() < SliceMs); ++i) {
-            // A server that lists a name twice gets one node for it.
-            if (added.contains(names[i]))
+        for (; i < names.size() && batch.size() < SliceEntries &&
+               (batch.size() % 256 != 0 || slice.elapsed() < SliceMs);
+             ++i) {
+            const QStringView name = names.at(i);
+            const qsizetype known = added.size();
+            added.insert(name);
+            if (added.size() == known)
                 continue;
-            added.insert(names[i]);
-            const QString picture = ftptree::pictureOf(attributes.value(i));
-            auto* child = new FtpNode(names[i], picture,
-                                      picture == ftptree::Leaf ? sizes.value(i, -1) : -1, &icons_);
-            if (picture != ftptree::Leaf)
-                nodes_.insert(ftptree::childPath(path, names[i]), child);
-            children.append(child);
+            if (ftptree::isFolder(attributes.value(i)))
+                batch.add(name, closed, -1);
+            else
+                batch.add(name, leaf, sizes.value(i, -1));
         }
-        if (!children.isEmpty()) {
-            parent->addChildren(children);
-            last = children.last();
-        }
+        model_->append(parent, batch);
+        any = any || batch.size() > 0;
         if (i < names.size()) {
             auto pause = worker_.pause();
             co_await pause;
@@ -596,15 +625,26 @@ ftp::Task FrmFTP::AddListingNodes(QString path) {
         auto pause = worker_.pause();
         co_await pause;
     }
-    if (last != nullptr && (parent = node(path)) != nullptr) {
-        parent->setExpanded(true);
-        TreeView1->scrollToItem(last);
+    if (any && (parent.isValid() || (parent = node(path)).isValid())) {
+        model_->squeeze(parent);
+        // The view lays out every row of an open folder at once: the last row is scrolled to
+        // in a turn of its own.
+        TreeView1->expand(parent);
+        if (names.size() > ListingCopyLimit) {
+            auto pause = worker_.pause();
+            co_await pause;
+        }
+        if (parent.isValid())
+            TreeView1->scrollTo(model_->index(model_->rowCount(parent) - 1, 0, parent));
     }
-    // The nodes hold the names now; a listing of a million entries is not kept twice.
+    // The nodes hold the names now; a listing of a million entries is not kept twice. Its
+    // buffers go on the worker thread, in a turn of their own.
     if (names.size() > ListingCopyLimit) {
         auto pause = worker_.pause();
         co_await pause;
         ClearListing();
+        worker_.post([names = std::move(names), attributes = std::move(attributes),
+                      sizes = std::move(sizes)] {});
     }
 }
 
@@ -619,15 +659,15 @@ ftp::Task FrmFTP::TreeView1_DblClick() {
         message(QStringLiteral("No in session!"));
         co_return;
     }
-    QTreeWidgetItem* selected = selectedNode();
-    if (selected == nullptr) {
+    const QModelIndex selected = selectedNode();
+    if (!selected.isValid()) {
         message(QStringLiteral("no Selection to enumerate"));
         co_return;
     }
     const QString picture = pictureOf(selected);
     if (picture == ftptree::Closed) {
         setPicture(selected, ftptree::Open);
-        const QString key = selected->text(0);
+        const QString key = model_->path(selected);
         ftp::Task listing = ListRemoteDirectory(key);
         co_await listing;
         ftp::Task adding = AddListingNodes(key);
@@ -651,44 +691,29 @@ void FrmFTP::Dir1_Change() {
 }
 
 void FrmFTP::removeRootNode() {
-    if (QTreeWidgetItem* root = node(txtServer->text());
-        root != nullptr && root->parent() == nullptr) {
-        forgetKeys(root);
-        delete root;
-    }
+    if (const QModelIndex root = node(txtServer->text());
+        root.isValid() && !root.parent().isValid())
+        model_->removeRoot(root);
 }
 
-QTreeWidgetItem* FrmFTP::node(const QString& key) const {
-    return nodes_.value(key, nullptr);
+QModelIndex FrmFTP::node(const QString& key) const {
+    return model_->find(key);
 }
 
-QTreeWidgetItem* FrmFTP::selectedNode() const {
-    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+QModelIndex FrmFTP::selectedNode() const {
+    return TreeView1->selectionModel()->selectedIndexes().value(0);
 }
 
-QString FrmFTP::pictureOf(const QTreeWidgetItem* item) const {
-    return static_cast<const FtpNode*>(item)->picture();
+QString FrmFTP::pictureOf(const QModelIndex& item) const {
+    return model_->picture(item);
 }
 
-void FrmFTP::setPicture(QTreeWidgetItem* item, const QString& key) {
-    static_cast<FtpNode*>(item)->setPicture(key);
+void FrmFTP::setPicture(const QModelIndex& item, const QString& key) {
+    model_->setPicture(item, key);
 }
 
-void FrmFTP::removeChildren(QTreeWidgetItem* item) {
-    const QList<QTreeWidgetItem*> children = item->takeChildren();
-    for (QTreeWidgetItem* child : children)
-        forgetKeys(child);
-    qDeleteAll(children);
-}
-
-void FrmFTP::forgetKeys(QTreeWidgetItem* item) {
-    // Only folders and the root are found by their key.
-    if (pictureOf(item) == ftptree::Leaf)
-        return;
-    nodes_.remove(static_cast<const FtpNode*>(item)->path());
-    for (int i = 0; i < item->childCount(); ++i)
-        forgetKeys(item->child(i));
+void FrmFTP::removeChildren(const QModelIndex& item) {
+    model_->removeChildren(item);
 }
 
 FtpProgress FrmFTP::transferProgress() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Window.h"
+#include "nettools/ftp/FtpNames.h"
 #include "nettools/ftp/FtpWorker.h"
 #include "platform/FtpSession.h"
 
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QModelIndex>
 #include <QPixmap>
 #include <QStringList>
 #include <functional>
@@ -19,14 +21,14 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace velmora {
 
 class DirListBox;
 class DriveListBox;
 class FileListBox;
+class FtpTreeModel;
 
 // The FTP client: opens an Internet handle (directly or through a proxy), connects to one
 // server, shows its directories as a tree, downloads the selected remote file into the folder
@@ -97,12 +99,12 @@ private:
     // Closes the handles and empties the window, ready for a new Internet handle.
     void closeSession();
     void removeRootNode();
-    QTreeWidgetItem* node(const QString& key) const;
-    QTreeWidgetItem* selectedNode() const;
-    QString pictureOf(const QTreeWidgetItem* item) const;
-    void setPicture(QTreeWidgetItem* item, const QString& key);
-    void removeChildren(QTreeWidgetItem* item);
-    void forgetKeys(QTreeWidgetItem* item);
+    // The root or folder keyed by its tree path; invalid when none.
+    QModelIndex node(const QString& key) const;
+    QModelIndex selectedNode() const;
+    QString pictureOf(const QModelIndex& item) const;
+    void setPicture(const QModelIndex& item, const QString& key);
+    void removeChildren(const QModelIndex& item);
     void loadPictures();
     void applyEnabled();
     void message(const QString& text);
@@ -112,7 +114,7 @@ private:
     std::unique_ptr<FtpInternet> InternetHandle;
     std::unique_ptr<FtpConnection> ConnectionHandle;
     FtpTransferType TransferType = FtpTransferType::Binary;
-    QStringList ListingNames;
+    FtpNames ListingNames;
     QList<quint32> ListingAttributes;
     // The sizes the listing gave (-1: none), read by a download to know that it is whole.
     QList<qint64> ListingSizes;
@@ -137,7 +139,8 @@ private:
     QRadioButton* optAscii;
     QPushButton* cmdGet;
     QPushButton* cmdPut;
-    QTreeWidget* TreeView1;
+    QTreeView* TreeView1;
+    FtpTreeModel* model_;
     DriveListBox* Drive1;
     DirListBox* Dir1;
     FileListBox* File1;
@@ -149,8 +152,6 @@ private:
     // The user asked the running command to stop.
     bool stopped_ = false;
     bool transferring_ = false;
-    // The root and the folders by key (their tree path).
-    QHash<QString, QTreeWidgetItem*> nodes_;
     QElapsedTimer transferClock_;
     ftp::FtpWorker worker_;
 };

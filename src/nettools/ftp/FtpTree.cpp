@@ -4,8 +4,12 @@
 
 namespace velmora::ftptree {
 
+bool isFolder(quint32 attributes) {
+    return attributes == ftpattribute::Directory;
+}
+
 QString pictureOf(quint32 attributes) {
-    return attributes == ftpattribute::Directory ? Closed : Leaf;
+    return isFolder(attributes) ? Closed : Leaf;
 }
 
 QString childPath(const QString& parent, const QString& name) {

@@ -16,7 +16,9 @@ inline const QString Root = QStringLiteral("root");
 // In the order the pictures are loaded.
 inline const QStringList PictureKeys = {Open, Closed, Leaf, Root};
 
-// "closed" for a plain directory (attribute 16 alone), "leaf" for anything else.
+// A plain directory: the attribute 16 alone.
+bool isFolder(quint32 attributes);
+// "closed" for a plain directory, "leaf" for anything else.
 QString pictureOf(quint32 attributes);
 
 // The tree path of an entry below the node `parent`.

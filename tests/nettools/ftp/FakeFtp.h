@@ -90,6 +90,7 @@ public:
             return reply_;
         }
         void stop() override {}
+        void forgetStop() override {}
         void abort() override {}
         bool fail(quint32 error, const QString& reply) {
             error_ = error;

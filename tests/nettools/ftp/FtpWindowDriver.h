@@ -12,7 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 namespace velmora::test {
@@ -32,7 +32,8 @@ public:
     }
     QLineEdit* box(const char* name) const { return find<QLineEdit>(name); }
     QPushButton* button(const char* name) const { return find<QPushButton>(name); }
-    QTreeWidget* tree() const { return find<QTreeWidget>("TreeView1"); }
+    QTreeView* tree() const { return find<QTreeView>("TreeView1"); }
+    QAbstractItemModel* model() const { return tree()->model(); }
 
     // Clicks and waits until the command no longer waits for the network.
     bool click(const char* name, int timeoutMs = 10000) {
@@ -54,27 +55,36 @@ public:
         box("txtPassword")->setText(password);
     }
 
-    QTreeWidgetItem* node(const QString& key) const {
-        const QList<QTreeWidgetItem*> found =
-            tree()->findItems(key, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+    // The node whose text is `key`, as the tree shows it; invalid when none.
+    QModelIndex node(const QString& key) const {
+        const QModelIndexList found = model()->match(model()->index(0, 0), Qt::DisplayRole, key, 1,
+                                                     Qt::MatchExactly | Qt::MatchRecursive);
+        return found.value(0);
     }
-    static QString picture(const QTreeWidgetItem* item) {
-        return item->data(0, Qt::UserRole).toString();
+    static QString picture(const QModelIndex& item) { return item.data(Qt::UserRole).toString(); }
+    QString picture(const QString& key) const { return picture(node(key)); }
+    // The children of the node `key`; -1 when there is no such node.
+    int childCount(const QString& key) const {
+        const QModelIndex parent = node(key);
+        return parent.isValid() ? model()->rowCount(parent) : -1;
     }
+    // The nodes at the top: the servers.
+    int rootCount() const { return model()->rowCount(); }
     // "text:picture" of each child, in tree order.
     QStringList children(const QString& key) const {
         QStringList result;
-        const QTreeWidgetItem* parent = node(key);
-        for (int i = 0; parent != nullptr && i < parent->childCount(); ++i)
-            result.append(parent->child(i)->text(0) + u':' + picture(parent->child(i)));
+        const QModelIndex parent = node(key);
+        for (int i = 0; parent.isValid() && i < model()->rowCount(parent); ++i) {
+            const QModelIndex child = model()->index(i, 0, parent);
+            result.append(child.data().toString() + u':' + picture(child));
+        }
         return result;
     }
     bool select(const QString& key) const {
-        QTreeWidgetItem* item = node(key);
-        if (item == nullptr)
+        const QModelIndex item = node(key);
+        if (!item.isValid())
             return false;
-        tree()->setCurrentItem(item);
+        tree()->setCurrentIndex(item);
         return true;
     }
     // Enter on the selected node, as a double-click.

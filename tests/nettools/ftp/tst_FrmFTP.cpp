@@ -1,5 +1,6 @@
 #include "FtpWindowFixture.h"
 #include "platform/CurlFtp.h"
+#include "support/FileBytes.h"
 #include "support/ProftpdServer.h"
 #include "support/TestEnvironment.h"
 #include "support/Warnings.h"
@@ -9,22 +10,8 @@
 #include <QTemporaryDir>
 
 using namespace velmora;
+using velmora::test::fileBytes;
 using velmora::test::ProftpdServer;
-
-namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-} // namespace
 
 // The FTP window against real proftpd servers on loopback: one lists with MLSD, the other
 // refuses MLSD so that the window reads LIST.
@@ -81,8 +68,8 @@ private Q_SLOTS:
         QVERIFY(connectTo(address, anonymous ? QString() : ProftpdServer::User,
                           anonymous ? QString() : ProftpdServer::Password));
         QCOMPARE(env_->dialogs().texts(), QStringList());
-        QCOMPARE(ui_->tree()->topLevelItemCount(), 1);
-        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(address)), QStringLiteral("root"));
+        QCOMPARE(ui_->rootCount(), 1);
+        QCOMPARE(ui_->picture(address), QStringLiteral("root"));
         QStringList listed = ui_->children(address);
         listed.sort();
         QCOMPARE(listed, (QStringList{address + QStringLiteral("/empty:closed"),
@@ -98,31 +85,31 @@ private Q_SLOTS:
         QVERIFY(connectTo(server()));
         const QString pub = server() + QStringLiteral("/pub");
         QVERIFY(ui_->activate(pub));
-        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(pub)), QStringLiteral("open"));
+        QCOMPARE(ui_->picture(pub), QStringLiteral("open"));
         QStringList listed = ui_->children(pub);
         listed.sort();
         QCOMPARE(listed, (QStringList{pub + QStringLiteral("/linux:closed"),
                                       pub + QStringLiteral("/notes.txt:leaf")}));
-        QVERIFY(ui_->node(pub)->isExpanded());
+        QVERIFY(ui_->tree()->isExpanded(ui_->node(pub)));
         // Deeper: the remote directory is counted from the server's top.
         QVERIFY(ui_->activate(pub + QStringLiteral("/linux")));
         QCOMPARE(env_->dialogs().texts(), QStringList{QStringLiteral("This directory is empty!")});
 
         QVERIFY(ui_->activate(pub));
-        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(pub)), QStringLiteral("closed"));
-        QCOMPARE(ui_->node(pub)->childCount(), 0);
-        QVERIFY(!ui_->node(pub + QStringLiteral("/linux")));
+        QCOMPARE(ui_->picture(pub), QStringLiteral("closed"));
+        QCOMPARE(ui_->childCount(pub), 0);
+        QVERIFY(!ui_->node(pub + QStringLiteral("/linux")).isValid());
         // Opened again, it is listed afresh.
         mlsd_->writeFile(QStringLiteral("pub/new.txt"), "n");
         QVERIFY(ui_->activate(pub));
-        QCOMPARE(ui_->node(pub)->childCount(), 3);
+        QCOMPARE(ui_->childCount(pub), 3);
         QFile::remove(mlsd_->path(QStringLiteral("pub/new.txt")));
 
         // A root or a file does nothing.
         env_->dialogs().shown.clear();
         QVERIFY(ui_->activate(server()));
         QVERIFY(ui_->activate(server() + QStringLiteral("/readme")));
-        QCOMPARE(ui_->node(server())->childCount(), 5);
+        QCOMPARE(ui_->childCount(server()), 5);
         QVERIFY(env_->dialogs().shown.isEmpty());
     }
 
@@ -131,8 +118,8 @@ private Q_SLOTS:
         const QString empty = server() + QStringLiteral("/empty");
         QVERIFY(ui_->activate(empty));
         QCOMPARE(env_->dialogs().texts(), QStringList{QStringLiteral("This directory is empty!")});
-        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(empty)), QStringLiteral("open"));
-        QCOMPARE(ui_->node(empty)->childCount(), 0);
+        QCOMPARE(ui_->picture(empty), QStringLiteral("open"));
+        QCOMPARE(ui_->childCount(empty), 0);
 
         // The folder goes away on the server: the directory change fails ("rcd"), answered No,
         // and the directory still current is listed under the node.
@@ -150,13 +137,14 @@ private Q_SLOTS:
         QVERIFY2(shown[0].startsWith(QStringLiteral("rcd Extd Err: 550 550 ")),
                  qPrintable(shown[0]));
         QCOMPARE(shown[1], QStringLiteral("rcd Err: 12003\r\nClose Connection and Session?"));
-        QCOMPARE(ui_->node(server() + QStringLiteral("/gone"))->childCount(), 5);
+        QCOMPARE(ui_->childCount(server() + QStringLiteral("/gone")), 5);
         QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
     }
 
     void getReplacesTheLocalFile() {
         QVERIFY(connectTo(server()));
-        writeBytes(local_->filePath(QStringLiteral("readme")), "old and longer than the new one");
+        QVERIFY(test::writeBytes(local_->filePath(QStringLiteral("readme")),
+                                 "old and longer than the new one"));
         QVERIFY(ui_->select(server() + QStringLiteral("/readme")));
         QVERIFY(ui_->click("cmdGet"));
         QCOMPARE(fileBytes(local_->filePath(QStringLiteral("readme"))),
@@ -195,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QVERIFY(connectTo(server(), ProftpdServer::User, ProftpdServer::Password));
         const QString name = QStringLiteral("upload %1.txt").arg(folder.isEmpty() ? 1 : 2);
-        writeBytes(local_->filePath(name), "up\nloaded\n");
+        QVERIFY(test::writeBytes(local_->filePath(name), "up\nloaded\n"));
         QVERIFY(ui_->selectLocalFile(name));
         const QString key = server() + folder;
         QVERIFY(ui_->select(key));
@@ -204,7 +192,7 @@ private Q_SLOTS:
         const QString stored = folder.isEmpty() ? name : folder.mid(1) + u'/' + name;
         QCOMPARE(mlsd_->readFile(stored), QByteArray("up\nloaded\n"));
         QVERIFY(ui_->children(key).contains(key + u'/' + name + QStringLiteral(":leaf")));
-        QCOMPARE(test::FtpWindowDriver::picture(ui_->node(key)),
+        QCOMPARE(ui_->picture(key),
                  folder.isEmpty() ? QStringLiteral("root") : QStringLiteral("open"));
         QVERIFY(QFile::remove(mlsd_->path(stored)));
     }
@@ -223,7 +211,7 @@ private Q_SLOTS:
             QVERIFY(ui_->box(name)->text().isEmpty());
         QVERIFY(ui_->button("cmdInternetOpen")->isEnabled());
         QVERIFY(!ui_->button("cmdConnect")->isEnabled());
-        QCOMPARE(ui_->tree()->topLevelItemCount(), 0);
+        QCOMPARE(ui_->rootCount(), 0);
     }
 
     // A download that breaks off leaves no file under the target's name, only its partial
@@ -260,7 +248,7 @@ private Q_SLOTS:
 
         QVERIFY(ui_->click("cmdDisconnect"));
         QVERIFY(ui_->click("cmdConnect"));
-        QCOMPARE(ui_->node(server())->childCount(), 5);
+        QCOMPARE(ui_->childCount(server()), 5);
         QVERIFY(ui_->activate(server() + QStringLiteral("/slow")));
         QVERIFY(ui_->select(big));
         env_->dialogs().shown.clear();

@@ -1,5 +1,6 @@
 #include "FtpWindowFixture.h"
 #include "platform/CurlFtp.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/Warnings.h"
@@ -146,44 +147,68 @@ private Q_SLOTS:
         ScriptedFtpServer::Script script;
         script.listing = ScriptedFtpServer::Listing::Endless;
         ScriptedFtpServer server(script);
-        QTreeWidget* tree = ui_->tree();
+        const QAbstractItemModel* model = ui_->model();
         bool tickedWhileFilling = false;
         Ticks ticks([&] {
-            if (tree->topLevelItemCount() == 1) {
-                const int added = tree->topLevelItem(0)->childCount();
+            if (model->rowCount() == 1) {
+                const int added = model->rowCount(model->index(0, 0));
                 tickedWhileFilling = tickedWhileFilling || (added > 0 && added < 300000);
             }
         });
         startConnecting(server.address());
         QVERIFY(ui_->waitIdle(60000));
-        QCOMPARE(ui_->node(server.address())->childCount(), 300000);
+        QCOMPARE(ui_->childCount(server.address()), 300000);
         QVERIFY(tickedWhileFilling);
         QCOMPARE(env_->dialogs().texts(),
                  QStringList{QStringLiteral(
                      "The listing is too long: only its first 300000 entries are shown!")});
     }
 
-    // Stop also ends the filling of the tree, keeping the nodes added so far.
+    // Stop also ends the filling of the tree, keeping the nodes added so far. It is pressed as
+    // the first slice of nodes arrives, so that no machine fills the tree before it; and it
+    // ends only that command: connecting again works.
     void stopWhileTheTreeFills() {
         ScriptedFtpServer::Script script;
         script.listing = ScriptedFtpServer::Listing::Generated;
         script.generatedEntries = 200000;
         ScriptedFtpServer server(script);
-        QTreeWidget* tree = ui_->tree();
         int seen = 0;
-        Ticks ticks([&] {
-            if (seen == 0 && tree->topLevelItemCount() == 1 &&
-                tree->topLevelItem(0)->childCount() > 0) {
-                seen = tree->topLevelItem(0)->childCount();
-                ui_->button("cmdStop")->click();
-            }
-        });
+        QObject::connect(ui_->model(), &QAbstractItemModel::rowsInserted, ui_->window,
+                         [&](const QModelIndex& parent, int, int last) {
+                             if (seen == 0 && parent.isValid()) {
+                                 seen = last + 1;
+                                 ui_->button("cmdStop")->click();
+                             }
+                         });
         startConnecting(server.address());
         QVERIFY(ui_->waitIdle(60000));
         QVERIFY(seen > 0);
-        const int kept = ui_->tree()->topLevelItem(0)->childCount();
-        QVERIFY2(kept >= seen && kept < 200000, qPrintable(QString::number(kept)));
+        QCOMPARE(ui_->childCount(server.address()), seen);
+        QVERIFY2(seen < 200000, qPrintable(QString::number(seen)));
         QVERIFY(env_->dialogs().shown.isEmpty());
+        QVERIFY(ui_->click("cmdDisconnect"));
+        QVERIFY(ui_->click("cmdConnect", 60000));
+        QCOMPARE(env_->dialogs().texts(), QStringList());
+        QCOMPARE(ui_->childCount(server.address()), 200000);
+    }
+
+    // A local file whose name holds a line end is never stored under it: the upload fails
+    // before a command goes out, and the connection stays.
+    void putOfANameWithALineEnd() {
+        ScriptedFtpServer server(ScriptedFtpServer::Script{});
+        startConnecting(server.address());
+        QVERIFY(ui_->waitIdle());
+        const QString name = QStringLiteral("two\nDELE readme");
+        QVERIFY(test::writeBytes(local_->filePath(name), "x"));
+        QVERIFY(ui_->selectLocalFile(name));
+        QVERIFY(ui_->select(server.address()));
+        env_->dialogs().shown.clear();
+        QVERIFY(ui_->click("cmdPut"));
+        QCOMPARE(
+            env_->dialogs().texts(),
+            QStringList{QStringLiteral("FtpPutFile Err: 123\r\nClose Connection and Session?")});
+        QVERIFY(!server.commands().contains("STOR"));
+        QVERIFY(!server.commands().contains("DELE"));
         QVERIFY(ui_->button("cmdDisconnect")->isEnabled());
     }
 
@@ -200,19 +225,39 @@ private Q_SLOTS:
     }
 
     // The server ends the transfer half way with 226: a failure, and no file under the name.
+    // The report answered No (as Esc answers it), a second Get offers to go on from what came
+    // and fails the same way, whether or not the server gave the size in a SIZE reply.
+    void shortDownloadFails_data() {
+        QTest::addColumn<qint64>("sizeReply");
+        QTest::newRow("SIZE refused") << qint64(-1);
+        QTest::newRow("SIZE as listed") << qint64(1000);
+    }
     void shortDownloadFails() {
+        QFETCH(qint64, sizeReply);
         ScriptedFtpServer::Script script;
         script.listingBytes = "type=file;size=1000; half.bin\r\n";
         script.file = QByteArray(500, 'h');
+        script.fileSize = sizeReply;
         ScriptedFtpServer server(script);
         startConnecting(server.address());
         QVERIFY(ui_->waitIdle());
-        QVERIFY(ui_->select(server.address() + QStringLiteral("/half.bin")));
-        QVERIFY(ui_->click("cmdGet"));
-        QCOMPARE(env_->dialogs().texts(),
-                 QStringList{QStringLiteral("FtpGetFile Err: 12030\r\nClose Connection and "
-                                            "Session?")});
-        QVERIFY(!QFile::exists(local_->filePath(QStringLiteral("half.bin"))));
+        const QString report =
+            QStringLiteral("FtpGetFile Err: 12030\r\nClose Connection and Session?");
+        for (int round = 0; round < 2; ++round) {
+            env_->dialogs().shown.clear();
+            QVERIFY(ui_->select(server.address() + QStringLiteral("/half.bin")));
+            if (round == 1)
+                env_->dialogs().messageAnswers.enqueue(DialogAnswer::Yes);
+            env_->dialogs().messageAnswers.enqueue(DialogAnswer::No);
+            QVERIFY(ui_->click("cmdGet"));
+            if (round == 0)
+                QCOMPARE(env_->dialogs().texts(), QStringList{report});
+            else
+                QCOMPARE(env_->dialogs().texts(),
+                         (QStringList{QStringLiteral("Продолжить загрузку с 500 байт?"), report}));
+            QVERIFY(!QFile::exists(local_->filePath(QStringLiteral("half.bin"))));
+            QVERIFY(ui_->button("cmdGet")->isEnabled());
+        }
     }
 };
 

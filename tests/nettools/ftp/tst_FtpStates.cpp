@@ -88,7 +88,7 @@ private Q_SLOTS:
 
         // Disconnect keeps the Internet handle: connecting again needs no new one.
         QVERIFY(ui_->click("cmdDisconnect"));
-        QCOMPARE(ui_->tree()->topLevelItemCount(), 0);
+        QCOMPARE(ui_->rootCount(), 0);
         QVERIFY(ui_->button("cmdConnect")->isEnabled());
         QVERIFY(ui_->click("cmdConnect"));
         QCOMPARE(ftp_->calls.count(QStringLiteral("open gate:2121")), 1);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(enabledControls(), QStringLiteral("cmdInternetOpen txtProxy"));
         for (const char* name : {"txtServer", "txtUser", "txtPassword", "txtProxy"})
             QVERIFY(ui_->box(name)->text().isEmpty());
-        QCOMPARE(ui_->tree()->topLevelItemCount(), 0);
+        QCOMPARE(ui_->rootCount(), 0);
         QVERIFY(env_->dialogs().shown.isEmpty());
         // Nothing of the connection, the password least of all, went into the settings.
         QVERIFY(!env_->readFile(QStringLiteral("settings.ini")).contains("pw"));
@@ -128,6 +128,52 @@ private Q_SLOTS:
         QCOMPARE(ftp_->calls.filter(QStringLiteral("get ")),
                  (QStringList{QStringLiteral("get readme 2"), QStringLiteral("get readme 1"),
                               QStringLiteral("get readme 2")}));
+    }
+
+    // The tree's model as the tree showed its items: rows in listing order with the path as
+    // their text, one icon for each picture, and a selection that goes with the nodes.
+    void modelRowsIconsAndSelection() {
+        ftp_->directories.insert(
+            QStringLiteral("/pub"),
+            {{QStringLiteral("b"), 128}, {QStringLiteral("a"), 16}, {QStringLiteral("b"), 128}});
+        connect();
+        const QAbstractItemModel* model = ui_->model();
+        QCOMPARE(model->rowCount(), 1);
+        const QModelIndex root = model->index(0, 0);
+        QCOMPARE(root.data().toString(), Server);
+        QCOMPARE(model->rowCount(root), 4);
+        const auto iconOf = [](const QModelIndex& index) {
+            return qvariant_cast<QIcon>(index.data(Qt::DecorationRole)).cacheKey();
+        };
+        const QModelIndex pub = model->index(0, 0, root);
+        const QModelIndex readme = model->index(1, 0, root);
+        QCOMPARE(pub.data(Qt::ToolTipRole).toString(), Server + QStringLiteral("/pub"));
+        QCOMPARE(iconOf(pub), iconOf(model->index(2, 0, root)));
+        QVERIFY(iconOf(pub) != iconOf(readme) && iconOf(pub) != iconOf(root) &&
+                iconOf(readme) != iconOf(root));
+        QVERIFY(model->flags(readme) & Qt::ItemNeverHasChildren);
+        QVERIFY(!(model->flags(pub) & Qt::ItemNeverHasChildren));
+
+        // Opened, the folder shows the open picture and its entries, a name listed twice once.
+        const qint64 closedIcon = iconOf(pub);
+        QVERIFY(ui_->activate(Server + QStringLiteral("/pub")));
+        QVERIFY(iconOf(pub) != closedIcon);
+        QCOMPARE(ui_->children(Server + QStringLiteral("/pub")),
+                 (QStringList{Server + QStringLiteral("/pub/b:leaf"),
+                              Server + QStringLiteral("/pub/a:closed")}));
+        QVERIFY(ui_->tree()->isExpanded(pub));
+
+        // Closed again, the folder drops its entries; a selected entry goes with its node.
+        QVERIFY(ui_->activate(Server + QStringLiteral("/pub")));
+        QCOMPARE(model->rowCount(pub), 0);
+        QCOMPARE(iconOf(pub), closedIcon);
+        QVERIFY(ui_->select(Server + QStringLiteral("/readme")));
+        QVERIFY(ui_->click("cmdDisconnect"));
+        QVERIFY(ui_->click("cmdConnect"));
+        env_->dialogs().shown.clear();
+        QVERIFY(ui_->click("cmdGet"));
+        QCOMPARE(env_->dialogs().texts(),
+                 QStringList{QStringLiteral("Please select the item to GET!")});
     }
 
     // A remote name that would not be a plain local file name is never written locally.
