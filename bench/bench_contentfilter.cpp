@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -76,8 +77,14 @@ struct Line {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --why: each decision followed by a TAB and the filter that made it.
+    const bool why = argc > 1 && std::string_view(argv[1]) == "--why";
+    if (why) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s REQUESTS.tsv LIST...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--why] REQUESTS.tsv LIST...\n", argv[0]);
         return 2;
     }
     std::vector<ListText> lists;
@@ -166,8 +173,14 @@ int main(int argc, char** argv) {
 
     std::string out;
     out.reserve(requests.size() * 6);
-    for (char block : decisions)
-        out += block ? "block\n" : "allow\n";
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        out += decisions[i] ? "block" : "allow";
+        if (why) {
+            out += '\t';
+            out += engine->match({requests[i].url, requests[i].page, requests[i].type}).filter;
+        }
+        out += '\n';
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
 
     std::sort(times.begin(), times.end());

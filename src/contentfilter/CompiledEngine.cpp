@@ -82,6 +82,10 @@ struct Scratch {
 
 thread_local Scratch scratches[2];
 
+std::size_t presentBit(std::uint32_t key, std::size_t bits) {
+    return std::size_t((key * 0x2545F491u) >> 7) & (bits - 1);
+}
+
 std::uint32_t slotOf(std::uint32_t key, std::size_t tableSize) {
     const int bits = std::countr_zero(tableSize);
     return std::uint32_t((std::uint64_t(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
@@ -236,7 +240,11 @@ static bool visitCandidates(const CompiledEngine::Index& index,
                             const std::vector<std::uint32_t>& keys, Visit visit) {
     if (!index.table.empty()) {
         const std::size_t mask = index.table.size() - 1;
+        const std::size_t bits = index.present.size() * 64;
         for (std::uint32_t key : keys) {
+            const std::size_t bit = presentBit(key, bits);
+            if (!(index.present[bit / 64] >> (bit % 64) & 1))
+                continue;
             for (std::size_t slot = slotOf(key, index.table.size());; slot = (slot + 1) & mask) {
                 const CompiledEngine::Bucket& bucket = index.table[slot];
                 if (bucket.key == 0)
@@ -404,7 +412,8 @@ std::size_t CompiledEngine::memoryBytes() const {
     std::size_t total = sizeof(*this) + strings_.capacity() + genericSheet_.capacity();
     total += bytesOf(filters_) + bytesOf(domains_) + bytesOf(regexFilters_) + bytesOf(regexes_);
     for (const Index& index : indexes_)
-        total += bytesOf(index.table) + bytesOf(index.ids) + bytesOf(index.untokened);
+        total += bytesOf(index.table) + bytesOf(index.ids) + bytesOf(index.untokened) +
+                 bytesOf(index.present);
     total += bytesOf(selectors_) + bytesOf(genericSelectors_) + bytesOf(hidingRules_) +
              bytesOf(keyedRules_) + bytesOf(unkeyedRules_) + bytesOf(hidingExceptions_);
     for (const auto& regex : regexes_) {
@@ -434,6 +443,18 @@ bool CompiledEngine::compileRegexes(std::string* error) {
     return true;
 }
 
+void CompiledEngine::markPresent(Index& index) {
+    index.present.assign(index.table.size() * 2 / 64 + 1, 0);
+    index.present.resize(std::bit_ceil(index.present.size()));
+    const std::size_t bits = index.present.size() * 64;
+    for (const Bucket& bucket : index.table) {
+        if (bucket.key != 0) {
+            const std::size_t bit = presentBit(bucket.key, bits);
+            index.present[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+    }
+}
+
 void CompiledEngine::makeIndex(Index& index, const std::vector<std::uint32_t>& ids,
                                const std::vector<std::uint32_t>& keys) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;
@@ -461,6 +482,7 @@ void CompiledEngine::makeIndex(Index& index, const std::vector<std::uint32_t>& i
             slot = (slot + 1) & mask;
         index.table[slot] = bucket;
     }
+    markPresent(index);
 }
 
 // ---- Building from the lists' text ----
@@ -994,6 +1016,8 @@ CompiledEngine::fromBytes(std::string_view bytes, std::string_view key, std::str
             *error = regexError;
         return nullptr;
     }
+    for (Index& index : engine->indexes_)
+        markPresent(index);
     engine->prepareHiding();
     return engine;
 }

@@ -45,6 +45,10 @@ public:
         std::vector<Bucket> table;
         std::vector<std::uint32_t> ids;
         std::vector<std::uint32_t> untokened;
+        // One bit per key, four times as many bits as keys, in a size that stays in the
+        // processor's cache: most tokens of an address have no filter, and this says so
+        // without a look into the table. Made again on load, never stored.
+        std::vector<std::uint64_t> present;
     };
     struct Selector {
         std::uint32_t text = 0; // in strings_
@@ -88,6 +92,7 @@ private:
     bool domainsMatch(std::uint32_t first, std::uint32_t count, Context& context,
                       bool entities) const;
     std::uint32_t pageSwitches(std::string_view pageUrl) const;
+    static void markPresent(Index& index);
     void makeIndex(Index& index, const std::vector<std::uint32_t>& ids,
                    const std::vector<std::uint32_t>& keys);
     bool compileRegexes(std::string* error);
