@@ -2,7 +2,8 @@
 // bench_contentfilter: node ubo_checker.mjs MODULE_FOLDER REQUESTS.tsv LIST...
 // writes block/allow per request (TAB and the deciding filter with --why), and the figures on
 // stderr: load_ms (parse and build), cache_ms (its own serialized form loaded), median_ns and
-// p99_ns (per request, warm, each timed alike), memory_mb (the heap the engine added).
+// p99_ns (per request, warm, each timed alike), memory_mb (what node's heap and its
+// buffers outside it grew by while the lists were read).
 import fs from 'fs';
 import path from 'path';
 import { pathToFileURL } from 'url';
@@ -21,7 +22,8 @@ const requests = fs.readFileSync(requestsPath, 'utf8').split('\n').filter(l => l
 const lists = listPaths.map(p => ({ name: path.basename(p), raw: fs.readFileSync(p, 'utf8') }));
 
 global.gc?.();
-const heapBefore = process.memoryUsage().heapUsed;
+const used = () => { const m = process.memoryUsage(); return m.heapUsed + m.external; };
+const heapBefore = used();
 const snfe = await StaticNetFilteringEngine.create();
 // The same public suffix list as the engine it is compared with reads through libpsl.
 pslInit(fs.readFileSync('/usr/share/publicsuffix/public_suffix_list.dat', 'utf8'));
@@ -29,7 +31,7 @@ let start = process.hrtime.bigint();
 await snfe.useLists(lists);
 const loadMs = Number(process.hrtime.bigint() - start) / 1e6;
 global.gc?.();
-const memoryMb = (process.memoryUsage().heapUsed - heapBefore) / 1e6;
+const memoryMb = (used() - heapBefore) / 1e6;
 
 const selfie = await snfe.serialize();
 start = process.hrtime.bigint();
