@@ -562,13 +562,17 @@ std::uint32_t hostKeyOf(std::string_view pattern) {
 
 std::uint32_t EngineBuilder::chooseKey(const CompiledEngine::Filter& filter,
                                        const std::vector<std::uint32_t>& candidates) {
-    if (filter.flags & HostAnchor) {
-        if (const std::uint32_t key =
-                hostKeyOf(engine_.string(filter.pattern, filter.patternLength)))
-            return key;
-    }
+    // The rarest of its tokens and, for a filter anchored at a host, the host itself: a
+    // whole-host filter is found by its host alone, one with a path often by a rarer token.
     std::uint32_t best = 0;
     std::uint64_t bestWeight = std::numeric_limits<std::uint64_t>::max();
+    if (filter.flags & HostAnchor) {
+        if (const std::uint32_t key =
+                hostKeyOf(engine_.string(filter.pattern, filter.patternLength))) {
+            best = key;
+            bestWeight = tokenUse_[key];
+        }
+    }
     for (std::uint32_t token : candidates) {
         std::uint64_t weight = tokenUse_[token];
         if (isCommonToken(token))
@@ -738,6 +742,10 @@ void EngineBuilder::build(const std::vector<ListText>& lists) {
         }
         for (std::uint32_t token : tokens)
             ++tokenUse_[token];
+        if (syntax.flags & HostAnchor) {
+            if (const std::uint32_t key = hostKeyOf(syntax.pattern))
+                ++tokenUse_[key];
+        }
         candidates.push_back(std::move(tokens));
         engine_.filters_.push_back(filter);
     }
@@ -782,7 +790,8 @@ namespace {
 class Writer {
 public:
     void raw(const void* data, std::size_t size) {
-        out.append(static_cast<const char*>(data), size);
+        if (size > 0)
+            out.append(static_cast<const char*>(data), size);
     }
     template <typename T> void value(T item) {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -807,7 +816,8 @@ public:
     bool raw(void* data, std::size_t size) {
         if (size > in_.size())
             return false;
-        std::memcpy(data, in_.data(), size);
+        if (size > 0)
+            std::memcpy(data, in_.data(), size);
         in_.remove_prefix(size);
         return true;
     }
