@@ -135,7 +135,8 @@ std::function<void()> launching(void (pagetools::StartToolbar::*procedure)()) {
 
 } // namespace
 
-Form1::Form1() {
+Form1::Form1(Kind kind)
+    : kind_(kind) {
     setWindowTitle(config::MainWindowCaption);
     twips::resize(this, 11070, 7695);
 
@@ -180,7 +181,17 @@ Form1::Form1() {
         button(QStringLiteral("UserControl12"), QStringLiteral(">"), 0, 4440, 255, 1455);
     UserControl12->setToolTip(QStringLiteral("Панель  дополненией"));
 
-    VMB = services().webViews(this);
+    const WebViewFactory& views =
+        isPrivate() && services().privateWebViews ? services().privateWebViews : services().webViews;
+    VMB = views(this);
+    if (isPrivate()) {
+        // The address box says, at a glance, that nothing of this window is kept.
+        QPalette colours = CboAdress->palette();
+        colours.setColor(QPalette::Base, config::PrivateAddressColour);
+        colours.setColor(QPalette::Text, Qt::white);
+        CboAdress->setPalette(colours);
+        CboAdress->lineEdit()->setPalette(colours);
+    }
     VMB->setObjectName(QStringLiteral("VMB"));
     twips::place(VMB, webViewPlace_.left, webViewPlace_.top, webViewPlace_.width,
                  webViewPlace_.height);
@@ -214,8 +225,14 @@ Form1::Form1() {
     });
     connect(VMB, &WebView::NavigateComplete2, this, &Form1::onNavigateComplete);
     connect(VMB, &WebView::NewWindow2, this, &Form1::onNewWindow);
-    connect(VMB, &WebView::OpenInNewWindow, this,
-            [](const QString& url) { openSecondaryWindowAt(url); });
+    // A link a private window opens in a window of its own stays private.
+    connect(VMB, &WebView::OpenInNewWindow, this, [this](const QString& url) {
+        if (isPrivate())
+            openPrivateWindowAt(url);
+        else
+            openSecondaryWindowAt(url);
+    });
+    connect(VMB, &WebView::OpenInPrivateWindow, this, &Form1::openPrivateWindowAt);
     connect(VMB, &WebView::FullScreenRequested, this, &Form1::onPageFullScreen);
     connect(VMB, &WebView::PrintRequested, this, [this] { pagetools::PrintPage(this); });
     connect(VMB, &WebView::SavePageRequested, this, [this] { pagetools::SavePage(this); });
@@ -366,6 +383,8 @@ void Form1::buildCommands() {
          },
          {K(Qt::CTRL | Qt::Key_W)}},
         {QStringLiteral("keyFullScreen"), {}, {}, [this] { toggleFullScreen(); }, {K(Qt::Key_F11)}},
+        {QStringLiteral("keyPrivateWindow"), {}, {}, [] { openPrivateWindowAt({}); },
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}},
     };
     for (const Command& row : commands) {
         if (!row.caption.isEmpty()) {
@@ -415,6 +434,8 @@ void Form1::buildMenus() {
                  {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
                  {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
                  {QStringLiteral("mnuDownloads"), QStringLiteral("Загрузки"), showDownloads},
+                 {QStringLiteral("mnuPrivateWindow"), QStringLiteral("Новое приватное окно"),
+                  [] { openPrivateWindowAt({}); }},
              });
     auto* downloadsKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")), this);
     connect(downloadsKey, &QShortcut::activated, this, showDownloads);
@@ -629,11 +650,24 @@ void Form1::openSecondaryWindow() {
     showSecondaryWindow();
 }
 
-Form1* Form1::showSecondaryWindow() {
-    auto* window = registry().createSecondary<Form1>();
+Form1* Form1::showSecondaryWindow(Kind kind) {
+    auto* window =
+        static_cast<Form1*>(registry().adoptSecondary(std::make_unique<Form1>(kind)));
     window->setObjectName(WindowRegistry::nameOf<Form1>());
     window->show();
-    window->setWindowTitle(config::SecondaryWindowCaption);
+    window->setWindowTitle(kind == Kind::Private ? config::PrivateWindowCaption
+                                                 : config::SecondaryWindowCaption);
+    return window;
+}
+
+Form1* Form1::openPrivateWindowAt(const QString& address) {
+    Form1* window = showSecondaryWindow(Kind::Private);
+    if (address.isEmpty())
+        window->VMB->GoHome();
+    else
+        window->VMB->Navigate(address);
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

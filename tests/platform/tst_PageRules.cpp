@@ -38,11 +38,11 @@ private Q_SLOTS:
                                           I::Separator,  I::SelectAll, I::SavePage,
                                           I::ViewSource, I::Separator, I::Inspect};
         QTest::newRow("link") << on(true, false, false, false)
-                              << QList<I>{I::OpenLinkInNewWindow, I::CopyLink, I::SaveLink,
-                                          I::Separator, I::Inspect};
+                              << QList<I>{I::OpenLinkInNewWindow, I::OpenLinkInPrivateWindow,
+                                          I::CopyLink, I::SaveLink, I::Separator, I::Inspect};
         QTest::newRow("picture in a link")
             << on(true, true, false, false)
-            << QList<I>{I::OpenLinkInNewWindow, I::CopyLink,  I::SaveLink,
+            << QList<I>{I::OpenLinkInNewWindow, I::OpenLinkInPrivateWindow, I::CopyLink,  I::SaveLink,
                         I::Separator,           I::CopyImage, I::CopyImageAddress,
                         I::SaveImage,           I::Separator, I::Inspect};
         QTest::newRow("selection, an engine")
@@ -54,6 +54,13 @@ private Q_SLOTS:
             << on(false, false, false, true)
             << QList<I>{I::Undo,  I::Redo,      I::Separator, I::Cut,    I::Copy,
                         I::Paste, I::SelectAll, I::Separator, I::Inspect};
+        PageMenuContext misspelt = on(false, false, false, true);
+        misspelt.misspelled = true;
+        QTest::newRow("misspelt word in a text field")
+            << misspelt
+            << QList<I>{I::SpellingSuggestions, I::AddToDictionary, I::Separator, I::Undo,
+                        I::Redo, I::Separator, I::Cut, I::Copy, I::Paste, I::SelectAll,
+                        I::Separator, I::Inspect};
     }
 
     void pageMenuItems() {
