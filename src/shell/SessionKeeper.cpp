@@ -57,6 +57,13 @@ bool SessionKeeper::offerRestore() {
         return false;
     keeping_ = true;
     sinceWrite_.start();
+    const bool mainRestored = offerLeftover();
+    // The windows of this run are kept from now on.
+    changed();
+    return mainRestored;
+}
+
+bool SessionKeeper::offerLeftover() {
     const std::optional<QByteArray> bytes = std::exchange(leftover_, std::nullopt);
     if (!bytes)
         return false;
@@ -82,9 +89,7 @@ bool SessionKeeper::offerRestore() {
         QFile::remove(path_);
         return false;
     }
-    const bool mainRestored = restore(*read.windows);
-    changed();
-    return mainRestored;
+    return restore(*read.windows);
 }
 
 void SessionKeeper::refuse(const QString& reason) {

@@ -51,6 +51,7 @@ protected:
 
 private:
     void changed();
+    bool offerLeftover();
     void refuse(const QString& reason);
 
     QString path_;
