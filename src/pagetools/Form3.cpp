@@ -86,8 +86,8 @@ Form3::Form3() {
     // The spelling languages, one switch each, below the boxes.
     int top = 3060;
     for (const spelling::Language& language : spelling::languages()) {
-        spelling_.append(twips::control<QCheckBox>(
-            this, QStringLiteral("Spelling_") + language.key, 0, top, 4710, 255, language.caption));
+        spelling_.append(twips::control<QCheckBox>(this, QStringLiteral("Spelling_") + language.key,
+                                                   0, top, 4710, 255, language.caption));
         top += 285;
     }
 

@@ -11,8 +11,9 @@ class QPushButton;
 namespace velmora::pagetools {
 
 // The settings dialog: the paths of the four messenger programs, the name of the default
-// connection and the languages pages are checked in. It reads the settings when it loads and writes the boxes as they stand on "ОК";
-// it stays open until "Отмена", which keeps whatever the boxes hold for the next showing.
+// connection and the languages pages are checked in. It reads the settings when it loads and writes
+// the boxes as they stand on "ОК"; it stays open until "Отмена", which keeps whatever the boxes
+// hold for the next showing.
 class Form3 final : public Window {
     Q_OBJECT
 public:

@@ -63,7 +63,8 @@ bool addCustomDictionaryWord(const QString& folder, const QString& word, QString
     }
     words.append(word);
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
+        *error =
+            QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QSaveFile file(path);

@@ -181,8 +181,9 @@ Form1::Form1(Kind kind)
         button(QStringLiteral("UserControl12"), QStringLiteral(">"), 0, 4440, 255, 1455);
     UserControl12->setToolTip(QStringLiteral("Панель  дополненией"));
 
-    const WebViewFactory& views =
-        isPrivate() && services().privateWebViews ? services().privateWebViews : services().webViews;
+    const WebViewFactory& views = isPrivate() && services().privateWebViews
+                                      ? services().privateWebViews
+                                      : services().webViews;
     VMB = views(this);
     if (isPrivate()) {
         // The address box says, at a glance, that nothing of this window is kept.
@@ -383,7 +384,10 @@ void Form1::buildCommands() {
          },
          {K(Qt::CTRL | Qt::Key_W)}},
         {QStringLiteral("keyFullScreen"), {}, {}, [this] { toggleFullScreen(); }, {K(Qt::Key_F11)}},
-        {QStringLiteral("keyPrivateWindow"), {}, {}, [] { openPrivateWindowAt({}); },
+        {QStringLiteral("keyPrivateWindow"),
+         {},
+         {},
+         [] { openPrivateWindowAt({}); },
          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}},
     };
     for (const Command& row : commands) {
@@ -651,8 +655,7 @@ void Form1::openSecondaryWindow() {
 }
 
 Form1* Form1::showSecondaryWindow(Kind kind) {
-    auto* window =
-        static_cast<Form1*>(registry().adoptSecondary(std::make_unique<Form1>(kind)));
+    auto* window = static_cast<Form1*>(registry().adoptSecondary(std::make_unique<Form1>(kind)));
     window->setObjectName(WindowRegistry::nameOf<Form1>());
     window->show();
     window->setWindowTitle(kind == Kind::Private ? config::PrivateWindowCaption

@@ -19,9 +19,8 @@ const int DigestSize = QCryptographicHash::hashLength(Digest);
 
 } // namespace
 
-SessionWindow keptWindow(bool main, const QRect& geometry, bool maximized,
-                         const QString& address, const QByteArray& history,
-                         const QStringList& historyAddresses) {
+SessionWindow keptWindow(bool main, const QRect& geometry, bool maximized, const QString& address,
+                         const QByteArray& history, const QStringList& historyAddresses) {
     const bool secret = std::any_of(historyAddresses.cbegin(), historyAddresses.cend(),
                                     [](const QString& a) { return hideSignInPasswords(a) != a; });
     return {main, geometry, maximized, hideSignInPasswords(address),

@@ -27,9 +27,8 @@ inline const QString SessionFileName = QStringLiteral("Session.vss");
 
 // The window as the session keeps it: its history only when no address in it carries a
 // password (hideSignInPasswords would change it), its address with passwords hidden.
-SessionWindow keptWindow(bool main, const QRect& geometry, bool maximized,
-                         const QString& address, const QByteArray& history,
-                         const QStringList& historyAddresses);
+SessionWindow keptWindow(bool main, const QRect& geometry, bool maximized, const QString& address,
+                         const QByteArray& history, const QStringList& historyAddresses);
 
 // The file's bytes: a mark of its own, the windows, and a digest of them by which a cut or
 // altered file is known.

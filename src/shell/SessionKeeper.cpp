@@ -79,12 +79,12 @@ bool SessionKeeper::offerLeftover() {
     // For the tests of the real program, which cannot press the box's buttons.
     const QByteArray given = qgetenv("VELMORA_CRASH_ANSWER");
     const DialogAnswer answer =
-        given == "yes"  ? DialogAnswer::Yes
-        : given == "no" ? DialogAnswer::No
-                        : services().dialogs->message(
-                              mainWindow(),
-                              QStringLiteral("Velmora завершилась аварийно. Восстановить окна?"),
-                              config::MessageTitle, DialogButtons::YesNo, DialogIcon::Question);
+        given == "yes" ? DialogAnswer::Yes
+        : given == "no"
+            ? DialogAnswer::No
+            : services().dialogs->message(
+                  mainWindow(), QStringLiteral("Velmora завершилась аварийно. Восстановить окна?"),
+                  config::MessageTitle, DialogButtons::YesNo, DialogIcon::Question);
     if (answer != DialogAnswer::Yes) {
         QFile::remove(path_);
         return false;
@@ -168,10 +168,9 @@ QList<SessionWindow> SessionKeeper::currentWindows() {
             continue;
         const WebView* view = browser->webView();
         const bool maximized = browser->isMaximized() || browser->isFullScreen();
-        kept.append(keptWindow(browser == main,
-                               maximized ? browser->normalGeometry() : browser->geometry(),
-                               maximized, view->LocationURL(), view->SaveHistory(),
-                               view->HistoryAddresses()));
+        kept.append(keptWindow(
+            browser == main, maximized ? browser->normalGeometry() : browser->geometry(), maximized,
+            view->LocationURL(), view->SaveHistory(), view->HistoryAddresses()));
     }
     return kept;
 }

@@ -67,7 +67,8 @@ void QtPageMenu::show(const QPoint& position) {
         case I::OpenLinkInPrivateWindow: {
             QAction* open = menu->addAction(QStringLiteral("Открыть ссылку в приватном окне"));
             open->setObjectName(QStringLiteral("OpenLinkInPrivateWindow"));
-            connect(open, &QAction::triggered, this, [this, link] { Q_EMIT openInPrivateWindow(link); });
+            connect(open, &QAction::triggered, this,
+                    [this, link] { Q_EMIT openInPrivateWindow(link); });
             break;
         }
         case I::SpellingSuggestions: {

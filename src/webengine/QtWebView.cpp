@@ -13,8 +13,8 @@
 #include "webengine/VelmoraPage.h"
 
 #include <QAction>
-#include <QDataStream>
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -381,7 +381,8 @@ void QtWebView::addToDictionary(const QString& word) {
     // profile's checker reads it when it starts.
     QString error;
     if (!addCustomDictionaryWord(persistentWebProfile()->persistentStoragePath(), word, &error))
-        dialogs_->message(this, QStringLiteral("Слово «%1» не добавлено в словарь: %2").arg(word, error),
+        dialogs_->message(this,
+                          QStringLiteral("Слово «%1» не добавлено в словарь: %2").arg(word, error),
                           config::MessageTitle, DialogButtons::Ok, DialogIcon::Warning);
 }
 

@@ -118,9 +118,8 @@ private Q_SLOTS:
         // "Да": both windows at their pages, and Back in each reaches its first page.
         QProcess second;
         start(second, QStringLiteral("yes"));
-        QTRY_VERIFY_WITH_TIMEOUT(requests(QStringLiteral("/one")) == 2 &&
-                                     requests(QStringLiteral("/b1")) == 2,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            requests(QStringLiteral("/one")) == 2 && requests(QStringLiteral("/b1")) == 2, 30000);
         QCOMPARE(requests(QStringLiteral("/two")), 2);
         QCOMPARE(requests(QStringLiteral("/b2")), 2);
         QTRY_VERIFY_WITH_TIMEOUT(sessionShows({QStringLiteral("/one"), QStringLiteral("/b1")}),

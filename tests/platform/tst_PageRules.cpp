@@ -38,13 +38,23 @@ private Q_SLOTS:
                                           I::Separator,  I::SelectAll, I::SavePage,
                                           I::ViewSource, I::Separator, I::Inspect};
         QTest::newRow("link") << on(true, false, false, false)
-                              << QList<I>{I::OpenLinkInNewWindow, I::OpenLinkInPrivateWindow,
-                                          I::CopyLink, I::SaveLink, I::Separator, I::Inspect};
+                              << QList<I>{I::OpenLinkInNewWindow,
+                                          I::OpenLinkInPrivateWindow,
+                                          I::CopyLink,
+                                          I::SaveLink,
+                                          I::Separator,
+                                          I::Inspect};
         QTest::newRow("picture in a link")
-            << on(true, true, false, false)
-            << QList<I>{I::OpenLinkInNewWindow, I::OpenLinkInPrivateWindow, I::CopyLink,  I::SaveLink,
-                        I::Separator,           I::CopyImage, I::CopyImageAddress,
-                        I::SaveImage,           I::Separator, I::Inspect};
+            << on(true, true, false, false) << QList<I>{I::OpenLinkInNewWindow,
+                                                        I::OpenLinkInPrivateWindow,
+                                                        I::CopyLink,
+                                                        I::SaveLink,
+                                                        I::Separator,
+                                                        I::CopyImage,
+                                                        I::CopyImageAddress,
+                                                        I::SaveImage,
+                                                        I::Separator,
+                                                        I::Inspect};
         QTest::newRow("selection, an engine")
             << on(false, false, true, false, QStringLiteral("Google"))
             << QList<I>{I::Copy, I::SearchSelection, I::Separator, I::Inspect};
@@ -56,11 +66,19 @@ private Q_SLOTS:
                         I::Paste, I::SelectAll, I::Separator, I::Inspect};
         PageMenuContext misspelt = on(false, false, false, true);
         misspelt.misspelled = true;
-        QTest::newRow("misspelt word in a text field")
-            << misspelt
-            << QList<I>{I::SpellingSuggestions, I::AddToDictionary, I::Separator, I::Undo,
-                        I::Redo, I::Separator, I::Cut, I::Copy, I::Paste, I::SelectAll,
-                        I::Separator, I::Inspect};
+        QTest::newRow("misspelt word in a text field") << misspelt
+                                                       << QList<I>{I::SpellingSuggestions,
+                                                                   I::AddToDictionary,
+                                                                   I::Separator,
+                                                                   I::Undo,
+                                                                   I::Redo,
+                                                                   I::Separator,
+                                                                   I::Cut,
+                                                                   I::Copy,
+                                                                   I::Paste,
+                                                                   I::SelectAll,
+                                                                   I::Separator,
+                                                                   I::Inspect};
     }
 
     void pageMenuItems() {
