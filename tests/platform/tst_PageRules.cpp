@@ -1,7 +1,9 @@
+#include "platform/CustomDictionary.h"
 #include "platform/PageMenu.h"
 #include "platform/PageQuestions.h"
 #include "support/Warnings.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velmora;
@@ -85,6 +87,28 @@ private Q_SLOTS:
         QFETCH(PageMenuContext, context);
         QFETCH(QList<I>, items);
         QCOMPARE(velmora::pageMenuItems(context), items);
+    }
+
+    void customDictionaryKeepsWordsWithTheirChecksum() {
+        QTemporaryDir folder;
+        QString error;
+        for (const QString& word : {QStringLiteral("кракозябрик"), QStringLiteral("Velmora"),
+                                    QStringLiteral("кракозябрик")})
+            QVERIFY2(velmora::addCustomDictionaryWord(folder.path(), word, &error),
+                     qPrintable(error));
+        QVERIFY(
+            !velmora::addCustomDictionaryWord(folder.path(), QStringLiteral("два слова"), &error));
+        QFile file(folder.filePath(velmora::CustomDictionaryFile));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        // Sorted, each once, and the checksum Chromium checks the lines by.
+        QVERIFY(text.startsWith("Velmora\n\xd0\xba"));
+        QVERIFY(text.contains("\nchecksum_v1 = "));
+        QCOMPARE(velmora::customDictionaryWords(text),
+                 QStringList({QStringLiteral("Velmora"), QStringLiteral("кракозябрик")}));
+        // A file changed behind the checksum holds nothing Chromium would take.
+        QVERIFY(velmora::customDictionaryWords(QByteArray(text).replace("Velmora", "Velmorb"))
+                    .isEmpty());
     }
 
     void selectionSearchCaption() {

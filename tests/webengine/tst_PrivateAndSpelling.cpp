@@ -129,23 +129,31 @@ private Q_SLOTS:
         // it offers the engine's suggestions.
         QStringList items;
         QPointer<QMenu> menu;
-        const bool offered = waitUntil([&] {
-            if (menu) {
+        // The page menu opened afresh at the spot: the one shown, the last one closed first.
+        const auto menuAt = [&](QPoint at) {
+            if (menu)
                 menu->close();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-            QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(40, 25));
+            QTest::mouseClick(surface, Qt::RightButton, {}, at);
+            items.clear();
+            menu = nullptr;
             if (!waitUntil(
-                    [&] { return (menu = view->findChild<QMenu*>(QStringLiteral("PageMenu"))); },
+                    [&] {
+                        for (QMenu* shown : view->findChildren<QMenu*>(QStringLiteral("PageMenu")))
+                            if (shown->isVisible())
+                                menu = shown;
+                        return !menu.isNull();
+                    },
                     1000))
                 return false;
-            items.clear();
             for (QAction* item : menu->actions())
                 items << item->text();
-            return !menu->actions().isEmpty() &&
+            return true;
+        };
+        const auto offersSuggestions = [&] {
+            return menuAt(QPoint(40, 25)) && !menu->actions().isEmpty() &&
                    menu->actions().first()->objectName() == QStringLiteral("SpellingSuggestion");
-        });
-        QVERIFY2(offered, qPrintable(items.join(u'|')));
+        };
+        QVERIFY2(waitUntil(offersSuggestions), qPrintable(items.join(u'|')));
         // The suggestions come first, then "Добавить в словарь".
         QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.first()->objectName(), QStringLiteral("SpellingSuggestion"));
