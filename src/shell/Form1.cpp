@@ -226,20 +226,14 @@ Form1::Form1(Kind kind)
     });
     connect(VMB, &WebView::NavigateComplete2, this, &Form1::onNavigateComplete);
     connect(VMB, &WebView::NewWindow2, this, &Form1::onNewWindow);
-    // A link a private window opens in a window of its own stays private.
-    connect(VMB, &WebView::OpenInNewWindow, this, [this](const QString& url) {
-        if (isPrivate())
-            openPrivateWindowAt(url);
-        else
-            openSecondaryWindowAt(url);
-    });
+    connect(VMB, &WebView::OpenInNewWindow, this, &Form1::openFurtherWindowAt);
     connect(VMB, &WebView::OpenInPrivateWindow, this, &Form1::openPrivateWindowAt);
     connect(VMB, &WebView::FullScreenRequested, this, &Form1::onPageFullScreen);
     connect(VMB, &WebView::PrintRequested, this, [this] { pagetools::PrintPage(this); });
     connect(VMB, &WebView::SavePageRequested, this, [this] { pagetools::SavePage(this); });
     connect(VMB, &WebView::ViewSourceRequested, this, [this] { pagetools::ShowPageSource(this); });
-    connect(VMB, &WebView::SearchRequested, this, [](const QString& text) {
-        openSecondaryWindowAt(search::phraseSearchAddress(*services().settings, text));
+    connect(VMB, &WebView::SearchRequested, this, [this](const QString& text) {
+        openFurtherWindowAt(search::phraseSearchAddress(*services().settings, text));
     });
     VMB->setSelectionSearchEngine(
         [] { return search::engineName(search::lastUsedEngine(*services().settings)); });
@@ -536,7 +530,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((watched == Label2 || watched == Image1) && event->type() == QEvent::MouseButtonRelease &&
         !blockedAddress_.isEmpty()) {
-        openSecondaryWindowAt(blockedAddress_);
+        openFurtherWindowAt(blockedAddress_);
         return true;
     }
     const auto* widget = qobject_cast<QWidget*>(watched);
@@ -661,6 +655,14 @@ Form1* Form1::showSecondaryWindow(Kind kind) {
     window->setWindowTitle(kind == Kind::Private ? config::PrivateWindowCaption
                                                  : config::SecondaryWindowCaption);
     return window;
+}
+
+void Form1::openFurtherWindowAt(const QString& address) {
+    // What a private window opens in a window of its own stays private.
+    if (isPrivate())
+        openPrivateWindowAt(address);
+    else
+        openSecondaryWindowAt(address);
 }
 
 Form1* Form1::openPrivateWindowAt(const QString& address) {

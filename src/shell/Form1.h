@@ -85,6 +85,8 @@ private:
     void buildCommands();
     bool isMainWindow() const;
     void goTo(const QString& typed);
+    // A link, a search or a refused pop-up in a window of its own, private from a private one.
+    void openFurtherWindowAt(const QString& address);
     void selectAddress();
     void toggleFullScreen();
     void enterFullScreen();
