@@ -116,8 +116,9 @@ void frmUsers::navigateMainWindowTo(const QString& chosen) {
 
 void frmUsers::openProfile(int slot) {
     showMainWindow();
-    navigateMainWindowTo(starts_[size_t(slot - 1)]);
+    // Gone before the question about a crashed run's windows, which stands over the main one.
     hide();
+    navigateMainWindowTo(starts_[size_t(slot - 1)]);
 }
 
 void frmUsers::registerProfile() {
