@@ -16,6 +16,7 @@
 #include "platform/SharedGlContext.h"
 #include "search/SearchWindows.h"
 #include "shell/Form1.h"
+#include "shell/SessionKeeper.h"
 #include "shell/ShellWindows.h"
 #include "shell/frmUsers.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     velmora::registerNettoolsWindows(windows);
     velmora::registerHistoryWindows(windows);
     velmora::registerDownloadsWindows(windows);
+    velmora::SessionKeeper::install(windows);
 
     // The program starts on the profile chooser.
     auto* chooser = static_cast<velmora::frmUsers*>(velmora::program::start(

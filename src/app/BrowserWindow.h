@@ -16,6 +16,8 @@ public:
     using Window::Window;
 
     virtual WebView* webView() const = 0;
+    // A private window: what it shows is kept nowhere (journal, session, suggestions).
+    virtual bool isPrivate() const { return false; }
 
 Q_SIGNALS:
     // A navigation of this window's web view has completed; `location` is the address as the

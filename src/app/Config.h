@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -20,6 +21,9 @@ inline const QString MessageTitle = QStringLiteral("Velmora");
 // Captions of the browser windows.
 inline const QString MainWindowCaption = QStringLiteral("Velmora");
 inline const QString SecondaryWindowCaption = QStringLiteral("Velmora окно №2");
+inline const QString PrivateWindowCaption = QStringLiteral("Velmora — приватное окно");
+// The address box of a private window.
+inline const QColor PrivateAddressColour = QColor(74, 38, 112);
 
 // The web view's home page ("Домой").
 inline const QString HomePageAddress = DefaultStartAddress;

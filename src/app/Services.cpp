@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/Config.h"
+#include "app/Spelling.h"
 #include "app/TextFile.h"
 #include "platform/CurlFtp.h"
 #include "platform/LinuxIcmp.h"
@@ -128,6 +129,11 @@ void installRealServices() {
             std::_Exit(EXIT_FAILURE);
         return services().webEngine->createView(parent);
     };
+    s.privateWebViews = [](QWidget* parent) -> WebView* {
+        if (!startWebEngine())
+            std::_Exit(EXIT_FAILURE);
+        return services().webEngine->createPrivateView(parent);
+    };
     s.settings = std::make_shared<SettingsStore>();
     s.appFolder = locateAppFolder();
     s.icmp = std::make_shared<LinuxIcmpService>();
@@ -145,9 +151,10 @@ bool startWebEngine() {
     // Qt WebEngine's contexts share this one; Qt would have made it with the application.
     if (!makeSharedGlContext())
         std::fprintf(stderr, "velmora: OpenGL gave no context to share with the web view\n");
-    WebEngineLoad load =
-        loadWebEngineModule(webEngineModuleFolders(QCoreApplication::applicationDirPath()),
-                            {s.dialogs, config::HomePageAddress});
+    WebEngineLoad load = loadWebEngineModule(
+        webEngineModuleFolders(QCoreApplication::applicationDirPath()),
+        {s.dialogs, config::HomePageAddress, spelling::dictionariesFolder(installedDataFolder()),
+         spelling::chosenLanguages(*s.settings)});
     if (!load.engine) {
         failed = true;
         const QString text = load.error + QStringLiteral("\nБез него программа не может показывать "

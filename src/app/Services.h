@@ -26,6 +26,8 @@ namespace velmora {
 struct Services {
     std::shared_ptr<Dialogs> dialogs;
     WebViewFactory webViews;
+    // Views of private windows; empty: webViews serves them too (tests' fakes).
+    WebViewFactory privateWebViews;
     // The web engine behind webViews in the program, once its module is loaded.
     std::shared_ptr<WebEngine> webEngine;
     std::shared_ptr<SettingsStore> settings;

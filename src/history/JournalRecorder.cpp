@@ -8,7 +8,8 @@ namespace velmora {
 
 void recordNavigationsInJournal(WindowRegistry& windows) {
     windows.setCreationListener(QStringLiteral("journal"), [](Window* window) {
-        if (auto* browser = qobject_cast<BrowserWindow*>(window))
+        auto* browser = qobject_cast<BrowserWindow*>(window);
+        if (browser != nullptr && !browser->isPrivate())
             QObject::connect(browser, &BrowserWindow::NavigationCompleted, browser,
                              [](const QString& location) { appendJournalLine(location); });
     });

@@ -2,10 +2,12 @@
 
 #include "app/MainWindow.h"
 #include "app/Services.h"
+#include "app/Spelling.h"
 #include "app/Twips.h"
 #include "app/WrappingButton.h"
 #include "pagetools/LaunchPaths.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -17,6 +19,9 @@
 namespace velmora::pagetools {
 
 namespace {
+
+// The height the spelling switches add, in twips.
+constexpr int SpellingRows = 600;
 
 struct Setting {
     QString section;
@@ -35,7 +40,7 @@ const Setting Settings[] = {
 
 Form3::Form3() {
     setWindowTitle(QStringLiteral("Настройки"));
-    setFixedSize(twips::toPixels(4710), twips::toPixels(4005));
+    setFixedSize(twips::toPixels(4710), twips::toPixels(4005 + SpellingRows));
 
     struct Row {
         const char* label;
@@ -78,12 +83,21 @@ Form3::Form3() {
     Text4 = boxes[3];
     Text5 = boxes[4];
 
+    // The spelling languages, one switch each, below the boxes.
+    int top = 3060;
+    for (const spelling::Language& language : spelling::languages()) {
+        spelling_.append(twips::control<QCheckBox>(this, QStringLiteral("Spelling_") + language.key,
+                                                   0, top, 4710, 255, language.caption));
+        top += 285;
+    }
+
     // "ОК" in Cyrillic letters.
-    auto* ok = twips::control<WrappingButton>(this, QStringLiteral("UserControl15"), 360, 3360,
-                                              1695, 495, QStringLiteral("ОК"));
+    auto* ok = twips::control<WrappingButton>(this, QStringLiteral("UserControl15"), 360,
+                                              3360 + SpellingRows, 1695, 495, QStringLiteral("ОК"));
     connect(ok, &QPushButton::clicked, this, &Form3::UserControl15_Click);
-    auto* cancel = twips::control<WrappingButton>(this, QStringLiteral("UserControl16"), 2040, 3360,
-                                                  1575, 495, QStringLiteral("Отмена"));
+    auto* cancel =
+        twips::control<WrappingButton>(this, QStringLiteral("UserControl16"), 2040,
+                                       3360 + SpellingRows, 1575, 495, QStringLiteral("Отмена"));
     connect(cancel, &QPushButton::clicked, this, &Form3::UserControl16_Click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &Form3::UserControl16_Click);
@@ -107,6 +121,9 @@ void Form3::load() {
     for (std::size_t i = 0; i < std::size(boxes); ++i)
         boxes[i]->setText(
             store.GetSetting(Settings[i].section, Settings[i].key, launchpaths::NotSet));
+    const QStringList chosen = spelling::chosenLanguages(store);
+    for (qsizetype i = 0; i < spelling_.size(); ++i)
+        spelling_[i]->setChecked(chosen.contains(spelling::languages()[i].code));
 }
 
 void Form3::browse(QLineEdit* box) {
@@ -120,6 +137,11 @@ void Form3::UserControl15_Click() {
     const QLineEdit* const boxes[] = {Text1, Text2, Text3, Text4, Text5};
     for (std::size_t i = 0; i < std::size(boxes); ++i)
         store.SaveSetting(Settings[i].section, Settings[i].key, boxes[i]->text());
+    for (qsizetype i = 0; i < spelling_.size(); ++i)
+        spelling::setChosen(store, spelling::languages()[i].key, spelling_[i]->isChecked());
+    // Pages open now are checked in the new languages at once.
+    if (services().webEngine)
+        services().webEngine->setSpellCheckLanguages(spelling::chosenLanguages(store));
 }
 
 void Form3::UserControl16_Click() {

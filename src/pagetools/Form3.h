@@ -2,6 +2,7 @@
 
 #include "app/Window.h"
 
+class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -9,9 +10,10 @@ class QPushButton;
 
 namespace velmora::pagetools {
 
-// The settings dialog: the paths of the four messenger programs and the name of the default
-// connection. It reads the settings when it loads and writes the boxes as they stand on "ОК";
-// it stays open until "Отмена", which keeps whatever the boxes hold for the next showing.
+// The settings dialog: the paths of the four messenger programs, the name of the default
+// connection and the languages pages are checked in. It reads the settings when it loads and writes
+// the boxes as they stand on "ОК"; it stays open until "Отмена", which keeps whatever the boxes
+// hold for the next showing.
 class Form3 final : public Window {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ private:
     QLineEdit* Text3;
     QLineEdit* Text4;
     QLineEdit* Text5;
+    QList<QCheckBox*> spelling_;
     QFileDialog* d;
     QLineEdit* browsingFor_ = nullptr;
 };

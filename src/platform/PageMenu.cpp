@@ -10,8 +10,10 @@ QList<PageMenuItem> pageMenuItems(const PageMenuContext& context) {
             items << I::Separator;
         items << more;
     };
+    if (context.misspelled)
+        group({I::SpellingSuggestions, I::AddToDictionary});
     if (context.link)
-        group({I::OpenLinkInNewWindow, I::CopyLink, I::SaveLink});
+        group({I::OpenLinkInNewWindow, I::OpenLinkInPrivateWindow, I::CopyLink, I::SaveLink});
     if (context.image)
         group({I::CopyImage, I::CopyImageAddress, I::SaveImage});
     if (context.editable)

@@ -11,6 +11,8 @@ struct PageMenuContext {
     bool image = false;
     bool selection = false;
     bool editable = false;
+    // The word under the pointer is misspelt (in a text field).
+    bool misspelled = false;
     // The engine the selected text would be searched with; empty: none.
     QString searchEngine;
 };
@@ -21,6 +23,7 @@ enum class PageMenuItem {
     Forward,
     Reload,
     OpenLinkInNewWindow,
+    OpenLinkInPrivateWindow,
     CopyLink,
     SaveLink,
     CopyImage,
@@ -36,6 +39,9 @@ enum class PageMenuItem {
     SavePage,
     ViewSource,
     Inspect,
+    // The engine's suggestions for the misspelt word, one item each, then the word taken in.
+    SpellingSuggestions,
+    AddToDictionary,
 };
 
 // The items of the page menu, in order: what the spot clicked on offers (a link, a picture,

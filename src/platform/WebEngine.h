@@ -5,6 +5,7 @@
 #include "platform/WebView.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QWidget;
@@ -20,18 +21,27 @@ public:
 
     // A new web view for a browser window.
     virtual WebView* createView(QWidget* parent) = 0;
+    // A new web view for a private window: on a profile that keeps nothing on disk, shared by
+    // the private windows and dropped with the last of their views.
+    virtual WebView* createPrivateView(QWidget* parent) = 0;
     // Starts what the first view needs (the profile, a page object, Chromium's helper
     // process), so that it is ready when asked for. Returns at once; the work goes on in the
     // event loop.
     virtual void warmUp() = 0;
     // The downloads of every view's pages.
     virtual std::shared_ptr<DownloadService> downloads() = 0;
+    // The languages pages are checked in (the codes of spelling::languages()); none: no
+    // checking. A language without its dictionary is left out.
+    virtual void setSpellCheckLanguages(const QStringList& languages) = 0;
 };
 
 // What the module is given: the dialogs its views show, and the address their GoHome goes to.
 struct WebEngineSetup {
     std::shared_ptr<Dialogs> dialogs;
     QString homeAddress;
+    // Where the spelling dictionaries are, and the languages to check at first.
+    QString dictionariesFolder;
+    QStringList spellCheckLanguages;
 };
 
 // What the module's one exported function gives (a pointer to it, by the name below): the

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -81,6 +83,13 @@ public:
     using PrintDone = std::function<void(bool success)>;
     virtual void Print(std::shared_ptr<QPrinter> printer, PrintDone done) = 0;
 
+    // The view's history (the page shown, its back and forward lists) in the engine's own
+    // stream form, and put back from it; false when the bytes are not such a history.
+    virtual QByteArray SaveHistory() const = 0;
+    virtual bool RestoreHistory(const QByteArray& history) = 0;
+    // The addresses the saved history holds, each entry's own and the one first asked for.
+    virtual QStringList HistoryAddresses() const = 0;
+
 Q_SIGNALS:
     void DownloadBegin();
     void DownloadComplete();
@@ -93,6 +102,8 @@ Q_SIGNALS:
     // The user asked for a link or a page in a window of its own (a middle click, the page
     // menu, a click on a link that opens a new window).
     void OpenInNewWindow(const QString& url);
+    // The page menu's "Открыть ссылку в приватном окне".
+    void OpenInPrivateWindow(const QString& url);
     // The page (a video, an element) enters (true) or leaves (false) full screen.
     void FullScreenRequested(bool on);
     // The page's script asked to print it (window.print()).

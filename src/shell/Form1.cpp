@@ -157,7 +157,8 @@ Form1::Place Form1::keysOnly() {
     return {};
 }
 
-Form1::Form1() {
+Form1::Form1(Kind kind)
+    : kind_(kind) {
     setWindowTitle(config::MainWindowCaption);
     twips::resize(this, 11070, 7695);
 
@@ -202,7 +203,18 @@ Form1::Form1() {
         button(QStringLiteral("UserControl12"), QStringLiteral(">"), 0, 4440, 255, 1455);
     UserControl12->setToolTip(QStringLiteral("Панель  дополненией"));
 
-    VMB = services().webViews(this);
+    const WebViewFactory& views = isPrivate() && services().privateWebViews
+                                      ? services().privateWebViews
+                                      : services().webViews;
+    VMB = views(this);
+    if (isPrivate()) {
+        // The address box says, at a glance, that nothing of this window is kept.
+        QPalette colours = CboAdress->palette();
+        colours.setColor(QPalette::Base, config::PrivateAddressColour);
+        colours.setColor(QPalette::Text, Qt::white);
+        CboAdress->setPalette(colours);
+        CboAdress->lineEdit()->setPalette(colours);
+    }
     VMB->setObjectName(QStringLiteral("VMB"));
     twips::place(VMB, webViewPlace_.left, webViewPlace_.top, webViewPlace_.width,
                  webViewPlace_.height);
@@ -238,14 +250,14 @@ Form1::Form1() {
     });
     connect(VMB, &WebView::NavigateComplete2, this, &Form1::onNavigateComplete);
     connect(VMB, &WebView::NewWindow2, this, &Form1::onNewWindow);
-    connect(VMB, &WebView::OpenInNewWindow, this,
-            [](const QString& url) { openSecondaryWindowAt(url); });
+    connect(VMB, &WebView::OpenInNewWindow, this, &Form1::openFurtherWindowAt);
+    connect(VMB, &WebView::OpenInPrivateWindow, this, &Form1::openPrivateWindowAt);
     connect(VMB, &WebView::FullScreenRequested, this, &Form1::onPageFullScreen);
     connect(VMB, &WebView::PrintRequested, this, [this] { pagetools::PrintPage(this); });
     connect(VMB, &WebView::SavePageRequested, this, [this] { pagetools::SavePage(this); });
     connect(VMB, &WebView::ViewSourceRequested, this, [this] { pagetools::ShowPageSource(this); });
-    connect(VMB, &WebView::SearchRequested, this, [](const QString& text) {
-        openSecondaryWindowAt(search::phraseSearchAddress(*services().settings, text));
+    connect(VMB, &WebView::SearchRequested, this, [this](const QString& text) {
+        openFurtherWindowAt(search::phraseSearchAddress(*services().settings, text));
     });
     VMB->setSelectionSearchEngine(
         [] { return search::engineName(search::lastUsedEngine(*services().settings)); });
@@ -415,6 +427,11 @@ void Form1::buildCommands() {
          inMenu(mnuAdditions_),
          showing<frmDownloads>(),
          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Y)}},
+        {QStringLiteral("mnuPrivateWindow"),
+         QStringLiteral("Новое приватное окно"),
+         inMenu(mnuAdditions_),
+         [] { openPrivateWindowAt({}); },
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}},
     };
     for (const Command& row : commands) {
         // One action per command: its button, its menu item and its keys are views of it, so
@@ -564,7 +581,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((watched == Label2 || watched == Image1) && event->type() == QEvent::MouseButtonRelease &&
         !blockedAddress_.isEmpty()) {
-        openSecondaryWindowAt(blockedAddress_);
+        openFurtherWindowAt(blockedAddress_);
         return true;
     }
     const auto* widget = qobject_cast<QWidget*>(watched);
@@ -704,11 +721,31 @@ void Form1::openSecondaryWindow() {
     showSecondaryWindow();
 }
 
-Form1* Form1::showSecondaryWindow() {
-    auto* window = registry().createSecondary<Form1>();
+Form1* Form1::showSecondaryWindow(Kind kind) {
+    auto* window = static_cast<Form1*>(registry().adoptSecondary(std::make_unique<Form1>(kind)));
     window->setObjectName(WindowRegistry::nameOf<Form1>());
     window->show();
-    window->setWindowTitle(config::SecondaryWindowCaption);
+    window->setWindowTitle(kind == Kind::Private ? config::PrivateWindowCaption
+                                                 : config::SecondaryWindowCaption);
+    return window;
+}
+
+void Form1::openFurtherWindowAt(const QString& address) {
+    // What a private window opens in a window of its own stays private.
+    if (isPrivate())
+        openPrivateWindowAt(address);
+    else
+        openSecondaryWindowAt(address);
+}
+
+Form1* Form1::openPrivateWindowAt(const QString& address) {
+    Form1* window = showSecondaryWindow(Kind::Private);
+    if (address.isEmpty())
+        window->VMB->GoHome();
+    else
+        window->VMB->Navigate(address);
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

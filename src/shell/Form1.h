@@ -29,10 +29,13 @@ namespace velmora {
 class Form1 final : public BrowserWindow {
     Q_OBJECT
 public:
-    Form1();
+    // A private window keeps nothing of what it shows (isPrivate()).
+    enum class Kind { Ordinary, Private };
+    explicit Form1(Kind kind = Kind::Ordinary);
     ~Form1() override;
 
     WebView* webView() const override { return VMB; }
+    bool isPrivate() const override { return kind_ == Kind::Private; }
 
     // The menus a right click on the window's own surface pops up, in order.
     static QStringList menusForRightClick(Qt::KeyboardModifiers modifiers);
@@ -46,6 +49,10 @@ public:
     void openSecondaryWindow();
     // A further browser window, shown and raised, its web view sent to the address.
     static Form1* openSecondaryWindowAt(const QString& address);
+    // A further browser window, shown, at no address yet.
+    static Form1* showSecondaryWindow(Kind kind = Kind::Ordinary);
+    // "Новое приватное окно": a private window at the home page, or at the address.
+    static Form1* openPrivateWindowAt(const QString& address);
     void find();
     // Keeps the address box's drop-down list equal to the entries of fdb.txt.
     void FavouriteOpen();
@@ -93,6 +100,8 @@ private:
     void buildAdditionsSubmenus();
     bool isMainWindow() const;
     void goTo(const QString& typed);
+    // A link, a search or a refused pop-up in a window of its own, private from a private one.
+    void openFurtherWindowAt(const QString& address);
     void selectAddress();
     void toggleFullScreen();
     void enterFullScreen();
@@ -103,7 +112,6 @@ private:
     QPushButton* button(const QString& name, const QString& caption, int left, int top, int width,
                         int height);
     void buildMenus();
-    static Form1* showSecondaryWindow();
     void showProgress();
     void onNavigateComplete();
     void onNewWindow(const QString& url);
@@ -118,6 +126,7 @@ private:
     void undockInside(Window* panel);
     QWidget* shownDockedPanel() const;
 
+    Kind kind_;
     WebView* VMB = nullptr;
     QComboBox* CboAdress = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -7,6 +7,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "shell/Form1.h"
+#include "shell/SessionKeeper.h"
 #include "shell/UR.h"
 
 #include <QFrame>
@@ -104,15 +105,20 @@ bool frmUsers::eventFilter(QObject* watched, QEvent* event) {
 
 void frmUsers::navigateMainWindowTo(const QString& chosen) {
     const QStringList addresses = std::exchange(pending_, {});
-    NavigateMainWindow(addresses.isEmpty() ? chosen : addresses.first());
-    for (qsizetype i = 1; i < addresses.size(); ++i)
+    // After a crash the windows of the last run may come back in place of the start page;
+    // the command line's addresses then open beside them.
+    const bool restored = offerSessionRestore();
+    if (!restored)
+        NavigateMainWindow(addresses.isEmpty() ? chosen : addresses.first());
+    for (qsizetype i = restored ? 0 : 1; i < addresses.size(); ++i)
         Form1::openSecondaryWindowAt(addresses[i]);
 }
 
 void frmUsers::openProfile(int slot) {
     showMainWindow();
-    navigateMainWindowTo(starts_[size_t(slot - 1)]);
+    // Gone before the question about a crashed run's windows, which stands over the main one.
     hide();
+    navigateMainWindowTo(starts_[size_t(slot - 1)]);
 }
 
 void frmUsers::registerProfile() {

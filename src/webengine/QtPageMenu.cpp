@@ -29,6 +29,8 @@ void QtPageMenu::show(const QPoint& position) {
     context.image = request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage;
     context.selection = !selection.trimmed().isEmpty();
     context.editable = request->isContentEditable();
+    const QString misspelled = request->misspelledWord();
+    context.misspelled = context.editable && !misspelled.isEmpty();
     context.searchEngine = engineName_ ? engineName_() : QString();
 
     if (menu_)
@@ -62,6 +64,35 @@ void QtPageMenu::show(const QPoint& position) {
         case I::OpenLinkInNewWindow:
             own(A::OpenLinkInNewWindow, [this, link] { Q_EMIT openInNewWindow(link); });
             break;
+        case I::OpenLinkInPrivateWindow: {
+            QAction* open = menu->addAction(QStringLiteral("Открыть ссылку в приватном окне"));
+            open->setObjectName(QStringLiteral("OpenLinkInPrivateWindow"));
+            connect(open, &QAction::triggered, this,
+                    [this, link] { Q_EMIT openInPrivateWindow(link); });
+            break;
+        }
+        case I::SpellingSuggestions: {
+            const QStringList suggestions = request->spellCheckerSuggestions();
+            for (const QString& suggestion : suggestions) {
+                QAction* replace = menu->addAction(suggestion);
+                replace->setObjectName(QStringLiteral("SpellingSuggestion"));
+                QFont bold = replace->font();
+                bold.setBold(true);
+                replace->setFont(bold);
+                connect(replace, &QAction::triggered, page,
+                        [page, suggestion] { page->replaceMisspelledWord(suggestion); });
+            }
+            if (suggestions.isEmpty())
+                menu->addAction(QStringLiteral("Нет вариантов"))->setEnabled(false);
+            break;
+        }
+        case I::AddToDictionary: {
+            QAction* add = menu->addAction(QStringLiteral("Добавить в словарь"));
+            add->setObjectName(QStringLiteral("AddToDictionary"));
+            connect(add, &QAction::triggered, this,
+                    [this, misspelled] { Q_EMIT addToDictionary(misspelled); });
+            break;
+        }
         case I::CopyLink:
             menu->addAction(page->action(A::CopyLinkToClipboard));
             break;

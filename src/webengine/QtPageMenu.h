@@ -28,6 +28,9 @@ public:
 
 Q_SIGNALS:
     void openInNewWindow(const QUrl& url);
+    void openInPrivateWindow(const QUrl& url);
+    // "Добавить в словарь" over a misspelt word.
+    void addToDictionary(const QString& word);
     void savePage();
     void viewSource();
     void searchSelection(const QString& text);

@@ -5,16 +5,38 @@
 #include "webengine/QtWebView.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <cstdio>
 
 namespace velmora {
 
+namespace {
+
+// Chromium reads its dictionaries from QTWEBENGINE_DICTIONARIES_PATH when set, else from
+// beside the program (a build): an installed program names its own folder. Set before the
+// first profile is made.
+WebEngineSetup withDictionaries(WebEngineSetup setup) {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH") &&
+        !setup.dictionariesFolder.isEmpty())
+        qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(setup.dictionariesFolder));
+    else
+        setup.dictionariesFolder = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+    return setup;
+}
+
+} // namespace
+
 QtWebEngine::QtWebEngine(WebEngineSetup setup)
-    : setup_(std::move(setup))
-    , downloads_(std::make_shared<QtDownloadService>(persistentWebProfile())) {}
+    : setup_(withDictionaries(std::move(setup)))
+    , downloads_(std::make_shared<QtDownloadService>(persistentWebProfile())) {
+    setSpellCheckLanguages(setup_.spellCheckLanguages);
+}
 
 QtWebEngine::~QtWebEngine() {
     delete spare_.data();
@@ -36,6 +58,44 @@ WebView* QtWebEngine::createView(QWidget* parent) {
     return makeView(parent);
 }
 
+WebView* QtWebEngine::createPrivateView(QWidget* parent) {
+    if (!private_) {
+        private_ = makePrivateWebProfile();
+        applySpelling(private_);
+        // Its downloads go where the user says, one question each, and are kept in no list.
+        privateDownloads_ = std::make_unique<QtDownloadService>(private_);
+        QObject::connect(privateDownloads_.get(), &DownloadService::offered,
+                         privateDownloads_.get(),
+                         [this](DownloadOffer* offer) { answerPrivateDownload(offer); });
+    }
+    auto* view = new QtWebView(parent, setup_.dialogs, private_,
+                               QtWebView::completeAddress(setup_.homeAddress));
+    privateDownloads_->watch(view);
+    ++privateViews_;
+    // The view deletes its page first; the profile follows the last view.
+    QObject::connect(view, &QObject::destroyed, private_.data(), [this] { privateViewGone(); });
+    return view;
+}
+
+void QtWebEngine::privateViewGone() {
+    if (--privateViews_ > 0)
+        return;
+    // Its pages are gone; the downloads' hidden page goes before the profile.
+    privateDownloads_.reset();
+    QWebEngineProfile* profile = private_.data();
+    private_.clear();
+    profile->deleteLater();
+}
+
+void QtWebEngine::answerPrivateDownload(DownloadOffer* offer) {
+    QString name = QFileInfo(offer->suggestedName).fileName();
+    if (name.isEmpty())
+        name = offer->url.fileName();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    offer->path = setup_.dialogs->saveFileName(offer->window, QStringLiteral("Сохранить файл"),
+                                               QDir(folder).filePath(name), QString());
+}
+
 void QtWebEngine::warmUp() {
     if (spare_)
         return;
@@ -51,6 +111,34 @@ void QtWebEngine::warmUp() {
 
 std::shared_ptr<DownloadService> QtWebEngine::downloads() {
     return downloads_;
+}
+
+void QtWebEngine::setSpellCheckLanguages(const QStringList& languages) {
+    static bool told = false;
+    QStringList missing;
+    QStringList found;
+    for (const QString& code : languages) {
+        if (QFileInfo(QDir(setup_.dictionariesFolder).filePath(code + QStringLiteral(".bdic")))
+                .isFile())
+            found.append(code);
+        else
+            missing.append(code);
+    }
+    if (!missing.isEmpty() && !std::exchange(told, true))
+        std::fprintf(stderr,
+                     "velmora: no spelling dictionary for %s in %s: pages are not checked in "
+                     "that language\n",
+                     qUtf8Printable(missing.join(QStringLiteral(", "))),
+                     qUtf8Printable(QDir::toNativeSeparators(setup_.dictionariesFolder)));
+    languages_ = found;
+    applySpelling(persistentWebProfile());
+    if (private_)
+        applySpelling(private_);
+}
+
+void QtWebEngine::applySpelling(QWebEngineProfile* profile) const {
+    profile->setSpellCheckLanguages(languages_);
+    profile->setSpellCheckEnabled(!languages_.isEmpty());
 }
 
 } // namespace velmora

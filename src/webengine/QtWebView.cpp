@@ -1,6 +1,7 @@
 #include "webengine/QtWebView.h"
 
 #include "app/Config.h"
+#include "platform/CustomDictionary.h"
 #include "platform/PageQuestions.h"
 #include "webengine/DownloadFailure.h"
 #include "webengine/FindBar.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -41,6 +43,8 @@ namespace {
 // Chromium's code for a load that was stopped, replaced by another or turned into a download.
 constexpr int ErrAborted = -3;
 
+const QString AcceptLanguage = QStringLiteral("ru-RU,ru;q=0.9,en;q=0.5");
+
 const QString BackRefused = QStringLiteral("Не удалось перейти назад: в журнале окна нет "
                                            "предыдущей страницы.");
 const QString ForwardRefused = QStringLiteral("Не удалось перейти вперёд: в журнале окна нет "
@@ -67,6 +71,9 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     pageMenu_ = new QtPageMenu(view_);
     connect(pageMenu_, &QtPageMenu::openInNewWindow, this,
             [this](const QUrl& url) { Q_EMIT OpenInNewWindow(url.toString()); });
+    connect(pageMenu_, &QtPageMenu::openInPrivateWindow, this,
+            [this](const QUrl& url) { Q_EMIT OpenInPrivateWindow(url.toString()); });
+    connect(pageMenu_, &QtPageMenu::addToDictionary, this, &QtWebView::addToDictionary);
     connect(pageMenu_, &QtPageMenu::savePage, this, &WebView::SavePageRequested);
     connect(pageMenu_, &QtPageMenu::viewSource, this, &WebView::ViewSourceRequested);
     connect(pageMenu_, &QtPageMenu::searchSelection, this, &WebView::SearchRequested);
@@ -346,6 +353,39 @@ void QtWebView::Print(std::shared_ptr<QPrinter> printer, PrintDone done) {
     view_->print(printer.get());
 }
 
+QByteArray QtWebView::SaveHistory() const {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << *page_->history();
+    return bytes;
+}
+
+bool QtWebView::RestoreHistory(const QByteArray& history) {
+    QDataStream stream(history);
+    stream >> *page_->history();
+    if (stream.status() != QDataStream::Ok || page_->history()->count() == 0)
+        return false;
+    reloading_ = false;
+    return true;
+}
+
+QStringList QtWebView::HistoryAddresses() const {
+    QStringList addresses;
+    for (const QWebEngineHistoryItem& item : page_->history()->items())
+        addresses << item.url().toString() << item.originalUrl().toString();
+    return addresses;
+}
+
+void QtWebView::addToDictionary(const QString& word) {
+    // Chromium's own list of the user's words, beside the persistent profile's files: every
+    // profile's checker reads it when it starts.
+    QString error;
+    if (!addCustomDictionaryWord(persistentWebProfile()->persistentStoragePath(), word, &error))
+        dialogs_->message(this,
+                          QStringLiteral("Слово «%1» не добавлено в словарь: %2").arg(word, error),
+                          config::MessageTitle, DialogButtons::Ok, DialogIcon::Warning);
+}
+
 WebCallResult QtWebView::saveAs() {
     const QUrl url = page_->url();
     if (url.isEmpty() || url.scheme() == u"about")
@@ -514,12 +554,21 @@ QWebEngineProfile* persistentWebProfile() {
     if (!profile) {
         // Owned by the application object, so it outlives every page.
         profile = new QWebEngineProfile(QStringLiteral("velmora"), QApplication::instance());
-        profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9,en;q=0.5"));
+        profile->setHttpAcceptLanguage(AcceptLanguage);
         // Chromium's disk cache keeps whole addresses, query values included (a sign-in's
         // Password=...): the cache stays in memory; cookies and local storage stay on disk.
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         presentNotificationsOnDesktop(profile);
     }
+    return profile;
+}
+
+QWebEngineProfile* makePrivateWebProfile() {
+    // A profile without a storage name is off the record: cookies, cache and local storage in
+    // memory only. Owned by the application object until its owner drops it.
+    auto* profile = new QWebEngineProfile(QApplication::instance());
+    profile->setHttpAcceptLanguage(AcceptLanguage);
+    presentNotificationsOnDesktop(profile);
     return profile;
 }
 

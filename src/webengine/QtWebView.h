@@ -48,6 +48,9 @@ public:
     void ShowFind() override;
     void RunScript(const QString& script, int timeoutMs, ScriptDone done) override;
     void Print(std::shared_ptr<QPrinter> printer, PrintDone done) override;
+    QByteArray SaveHistory() const override;
+    bool RestoreHistory(const QByteArray& history) override;
+    QStringList HistoryAddresses() const override;
 
     QWebEngineView* engineView() const { return view_; }
 
@@ -67,6 +70,7 @@ private:
 
     void applyZoom();
     void showDeveloperTools();
+    void addToDictionary(const QString& word);
 
     std::shared_ptr<Dialogs> dialogs_;
     // The page's zoom is the text size (ExecWB) times the user's zoom (StepZoom).
@@ -101,5 +105,9 @@ private:
 // The program's persistent web profile under the user's data folder: cookies and local storage
 // on disk, the HTTP cache in memory.
 QWebEngineProfile* persistentWebProfile();
+
+// A new off-the-record profile for private windows: nothing of it reaches the disk. The caller
+// deletes it after its last page.
+QWebEngineProfile* makePrivateWebProfile();
 
 } // namespace velmora

@@ -24,6 +24,8 @@ expected=(
   share/velmora/FTP/closed.bmp
   share/velmora/FTP/leaf.bmp
   share/velmora/FTP/root.bmp
+  share/velmora/qtwebengine_dictionaries/ru-RU.bdic
+  share/velmora/qtwebengine_dictionaries/en-US.bdic
   share/doc/velmora/copyright
   share/doc/velmora/changelog.gz
   share/man/man1/velmora.1.gz

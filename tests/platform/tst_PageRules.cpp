@@ -1,7 +1,9 @@
+#include "platform/CustomDictionary.h"
 #include "platform/PageMenu.h"
 #include "platform/PageQuestions.h"
 #include "support/Warnings.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velmora;
@@ -38,13 +40,23 @@ private Q_SLOTS:
                                           I::Separator,  I::SelectAll, I::SavePage,
                                           I::ViewSource, I::Separator, I::Inspect};
         QTest::newRow("link") << on(true, false, false, false)
-                              << QList<I>{I::OpenLinkInNewWindow, I::CopyLink, I::SaveLink,
-                                          I::Separator, I::Inspect};
+                              << QList<I>{I::OpenLinkInNewWindow,
+                                          I::OpenLinkInPrivateWindow,
+                                          I::CopyLink,
+                                          I::SaveLink,
+                                          I::Separator,
+                                          I::Inspect};
         QTest::newRow("picture in a link")
-            << on(true, true, false, false)
-            << QList<I>{I::OpenLinkInNewWindow, I::CopyLink,  I::SaveLink,
-                        I::Separator,           I::CopyImage, I::CopyImageAddress,
-                        I::SaveImage,           I::Separator, I::Inspect};
+            << on(true, true, false, false) << QList<I>{I::OpenLinkInNewWindow,
+                                                        I::OpenLinkInPrivateWindow,
+                                                        I::CopyLink,
+                                                        I::SaveLink,
+                                                        I::Separator,
+                                                        I::CopyImage,
+                                                        I::CopyImageAddress,
+                                                        I::SaveImage,
+                                                        I::Separator,
+                                                        I::Inspect};
         QTest::newRow("selection, an engine")
             << on(false, false, true, false, QStringLiteral("Google"))
             << QList<I>{I::Copy, I::SearchSelection, I::Separator, I::Inspect};
@@ -54,12 +66,49 @@ private Q_SLOTS:
             << on(false, false, false, true)
             << QList<I>{I::Undo,  I::Redo,      I::Separator, I::Cut,    I::Copy,
                         I::Paste, I::SelectAll, I::Separator, I::Inspect};
+        PageMenuContext misspelt = on(false, false, false, true);
+        misspelt.misspelled = true;
+        QTest::newRow("misspelt word in a text field") << misspelt
+                                                       << QList<I>{I::SpellingSuggestions,
+                                                                   I::AddToDictionary,
+                                                                   I::Separator,
+                                                                   I::Undo,
+                                                                   I::Redo,
+                                                                   I::Separator,
+                                                                   I::Cut,
+                                                                   I::Copy,
+                                                                   I::Paste,
+                                                                   I::SelectAll,
+                                                                   I::Separator,
+                                                                   I::Inspect};
     }
 
     void pageMenuItems() {
         QFETCH(PageMenuContext, context);
         QFETCH(QList<I>, items);
         QCOMPARE(velmora::pageMenuItems(context), items);
+    }
+
+    void customDictionaryKeepsWordsWithTheirChecksum() {
+        QTemporaryDir folder;
+        QString error;
+        for (const QString& word : {QStringLiteral("кракозябрик"), QStringLiteral("Velmora"),
+                                    QStringLiteral("кракозябрик")})
+            QVERIFY2(velmora::addCustomDictionaryWord(folder.path(), word, &error),
+                     qPrintable(error));
+        QVERIFY(
+            !velmora::addCustomDictionaryWord(folder.path(), QStringLiteral("два слова"), &error));
+        QFile file(folder.filePath(velmora::CustomDictionaryFile));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        // Sorted, each once, and the checksum Chromium checks the lines by.
+        QVERIFY(text.startsWith("Velmora\n\xd0\xba"));
+        QVERIFY(text.contains("\nchecksum_v1 = "));
+        QCOMPARE(velmora::customDictionaryWords(text),
+                 QStringList({QStringLiteral("Velmora"), QStringLiteral("кракозябрик")}));
+        // A file changed behind the checksum holds nothing Chromium would take.
+        QVERIFY(velmora::customDictionaryWords(QByteArray(text).replace("Velmora", "Velmorb"))
+                    .isEmpty());
     }
 
     void selectionSearchCaption() {

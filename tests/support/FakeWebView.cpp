@@ -102,4 +102,17 @@ void FakeWebView::raiseNavigateError(const QString& address, int statusCode) {
     Q_EMIT NavigateError(address, QString(), statusCode);
 }
 
+QByteArray FakeWebView::SaveHistory() const {
+    return history.isNull() ? QByteArray("history of ") + url.toUtf8() : history;
+}
+
+bool FakeWebView::RestoreHistory(const QByteArray& bytes) {
+    calls << QStringLiteral("RestoreHistory:") + QString::fromUtf8(bytes);
+    if (!bytes.startsWith("history of "))
+        return false;
+    history = bytes;
+    url = QString::fromUtf8(bytes.mid(11));
+    return true;
+}
+
 } // namespace velmora::test

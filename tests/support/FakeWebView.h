@@ -54,6 +54,12 @@ public:
     void Print(std::shared_ptr<QPrinter> printer, PrintDone done) override;
     bool printSucceeds = true;
     std::shared_ptr<QPrinter> lastPrinter;
+    // The history as the bytes given or asked for: "history of <url>" unless set.
+    QByteArray SaveHistory() const override;
+    bool RestoreHistory(const QByteArray& bytes) override;
+    QStringList HistoryAddresses() const override { return historyAddresses; }
+    QByteArray history;
+    QStringList historyAddresses;
 
     // Raising events as the real view would.
     void completeNavigation(const QString& address);

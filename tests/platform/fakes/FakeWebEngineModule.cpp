@@ -10,8 +10,10 @@ namespace {
 class FakeEngine final : public velmora::WebEngine {
 public:
     velmora::WebView* createView(QWidget*) override { return nullptr; }
+    velmora::WebView* createPrivateView(QWidget*) override { return nullptr; }
     void warmUp() override {}
     std::shared_ptr<velmora::DownloadService> downloads() override { return {}; }
+    void setSpellCheckLanguages(const QStringList&) override {}
 };
 
 } // namespace
