@@ -4,8 +4,14 @@
 #include "history/JournalLines.h"
 #include "history/Windows1251.h"
 
+#include <algorithm>
+#include <bit>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmora {
 
@@ -174,6 +180,52 @@ SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder
     const std::string_view needle(keyBytes_.constData(), size_t(keyBytes_.size()));
     return haystack.find(needle) != std::string_view::npos ? SuggestionMatch::Substring
                                                            : SuggestionMatch::None;
+}
+
+QByteArrayView SuggestionQuery::requiredBytes() const {
+    // The key is the end of the typed text: a prefix match of the line or of its key and a
+    // substring match of the key all hold it. Without a key, a match starts with the text.
+    if (lowerBytes_.isEmpty())
+        return asciiRun_;
+    return keyBytes_.isEmpty() ? QByteArrayView(lowerBytes_) : QByteArrayView(keyBytes_);
+}
+
+qsizetype findLowered(QByteArrayView text, QByteArrayView lowerNeedle, qsizetype from) {
+    const qsizetype n = lowerNeedle.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char* data = text.data();
+    const qsizetype last = text.size() - n; // the last place the needle can start
+    qsizetype at = std::max<qsizetype>(from, 0);
+    const auto isLetter = [](char c) { return c >= 'a' && c <= 'z'; };
+#if defined(__SSE2__)
+    // Candidates are the places where the needle's first and last bytes both stand (a letter
+    // in either case: OR 0x20 folds exactly the one upper-case letter onto it).
+    const char head = lowerNeedle[0];
+    const char tail = lowerNeedle[n - 1];
+    const __m128i headWant = _mm_set1_epi8(head);
+    const __m128i tailWant = _mm_set1_epi8(tail);
+    const __m128i headFold = _mm_set1_epi8(isLetter(head) ? 0x20 : 0);
+    const __m128i tailFold = _mm_set1_epi8(isLetter(tail) ? 0x20 : 0);
+    for (; at + 16 <= last + 1; at += 16) {
+        const __m128i heads =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), headFold);
+        const __m128i tails = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), tailFold);
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, headWant), _mm_cmpeq_epi8(tails, tailWant))));
+        while (mask != 0) {
+            const qsizetype candidate = at + std::countr_zero(mask);
+            if (startsWithLower(text.sliced(candidate), lowerNeedle))
+                return candidate;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at <= last; ++at)
+        if (lowerAscii(data[at]) == lowerNeedle[0] && startsWithLower(text.sliced(at), lowerNeedle))
+            return at;
+    return -1;
 }
 
 bool SuggestionList::wants(SuggestionMatch match) const {

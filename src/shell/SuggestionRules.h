@@ -28,6 +28,9 @@ public:
     // substring match may read None: a line whose first bytes rule out a prefix match is then
     // not decoded at all.
     SuggestionMatch match(QByteArrayView line, LineDecoder& decoder, bool prefixOnly = false) const;
+    // Bytes in lower-case ASCII that every journal line matching the typed text holds, in
+    // upper or lower case (see findLowered); empty when no such bytes can be told.
+    QByteArrayView requiredBytes() const;
 
 private:
     // A match of a text already in lower case.
@@ -47,6 +50,10 @@ private:
     QList<QByteArray> lowerHeads_;
     mutable QString line_; // a decoded line, kept for the next one
 };
+
+// Where `lowerNeedle` (lower-case ASCII) first occurs in `text` from `from` on, ASCII letters
+// of the text taken in either case; -1 when it does not.
+qsizetype findLowered(QByteArrayView text, QByteArrayView lowerNeedle, qsizetype from = 0);
 
 // Collects suggestions in the order they are offered: prefix matches before substring
 // matches, each address once (by its key, a trailing "/" aside), at most `limit` of them.

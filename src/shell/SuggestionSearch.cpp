@@ -33,35 +33,30 @@ bool SuggestionSearch::changed(FileState& state, const QString& path) {
     return true;
 }
 
-void SuggestionSearch::readJournal(const QString& path, qint64 from) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || (from > 0 && !file.seek(from))) {
-        std::fprintf(stderr, "velmora: cannot read the journal %s for suggestions: %s\n",
-                     qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        journal_.clear();
-        journalState_ = {};
+void SuggestionSearch::refreshJournal() {
+    const QString path = textfile::findIgnoringCase(folder_, QStringLiteral("RaVod.vtl"));
+    if (!changed(journalState_, path))
+        return;
+    if (journalState_.size < 0) {
+        journal_.reset();
         return;
     }
-    if (from == 0)
-        journal_.clear();
-    journal_.emplace_back(file.readAll());
+    // A journal only grows, but for its clearing (which replaces the file) or another program
+    // cutting it: a grown one is counted on from its old end, any other one afresh.
+    if (journal_ && journal_->isFileAt(path) && journal_->extend())
+        return;
+    journal_.reset();
+    QString error;
+    journal_ = JournalLines::read(path, &error);
+    if (!journal_) {
+        std::fprintf(stderr, "velmora: cannot read the journal for suggestions: %s\n",
+                     qUtf8Printable(error));
+        journalState_ = {};
+    }
 }
 
 void SuggestionSearch::refresh() {
-    const FileState before = journalState_;
-    const QString journal = textfile::findIgnoringCase(folder_, QStringLiteral("RaVod.vtl"));
-    if (changed(journalState_, journal)) {
-        if (journalState_.size < 0)
-            journal_.clear();
-        else {
-            // A journal only grows, but for its clearing; a grown one is read from its old end
-            // when that end closed a line.
-            const bool grown = journal == before.path && journalState_.file == before.file &&
-                               before.size > 0 && journalState_.size > before.size &&
-                               !journal_.empty() && journal_.back().endsWithLineEnd();
-            readJournal(journal, grown ? before.size : 0);
-        }
-    }
+    refreshJournal();
     const QString favorites = favorites::filePath(folder_);
     if (changed(favoritesState_, favorites)) {
         favorites_.clear();
@@ -77,9 +72,54 @@ void SuggestionSearch::prepare() {
 }
 
 void SuggestionSearch::release() {
-    journal_.clear();
-    journal_.shrink_to_fit();
+    journal_.reset();
+    candidates_ = {};
     journalState_ = {};
+}
+
+bool SuggestionSearch::searchJournal(quint64 number, const SuggestionQuery& query,
+                                     SuggestionList& list) {
+    if (!journal_)
+        return true;
+    const QByteArrayView required = query.requiredBytes();
+    bool current = true;
+    // A piece that the file no longer holds whole (cut meanwhile) gives what it still holds;
+    // the next search counts the file afresh.
+    journal_->forEachPiece(true, [&](qsizetype, QByteArrayView piece) {
+        // A newer search makes this one pointless.
+        if (latest_->load() != number) {
+            current = false;
+            return false;
+        }
+        // Only the lines that hold the bytes every match holds are looked at, oldest first.
+        candidates_.clear();
+        if (required.isEmpty())
+            forEachLineOf(piece, [this](QByteArrayView line) {
+                candidates_.push_back(line);
+                return true;
+            });
+        else
+            for (qsizetype at = findLowered(piece, required); at >= 0;) {
+                const qsizetype begin = piece.first(at).lastIndexOf('\n') + 1;
+                qsizetype end = piece.indexOf('\n', at);
+                const qsizetype next = end < 0 ? piece.size() : end + 1;
+                if (end < 0)
+                    end = piece.size();
+                if (end > begin && piece[end - 1] == '\r')
+                    --end;
+                candidates_.push_back(piece.sliced(begin, end - begin));
+                at = findLowered(piece, required, next);
+            }
+        for (auto line = candidates_.rbegin(); line != candidates_.rend(); ++line) {
+            const SuggestionMatch match = query.match(*line, decoder_, list.wantsOnlyPrefix());
+            if (list.wants(match))
+                list.offer(decoder_.decode(*line), match);
+            if (list.isFull())
+                return false;
+        }
+        return true;
+    });
+    return current;
 }
 
 void SuggestionSearch::search(quint64 number, const QString& typed) {
@@ -93,17 +133,8 @@ void SuggestionSearch::search(quint64 number, const QString& typed) {
             list.offer(address, query.match(QStringView(address)));
         for (const QString& address : addressList_.entries())
             list.offer(address, query.match(QStringView(address)));
-        qsizetype checked = 0;
-        for (auto read = journal_.rbegin(); read != journal_.rend() && !list.isFull(); ++read)
-            for (qsizetype i = read->size() - 1; i >= 0 && !list.isFull(); --i) {
-                // A newer search makes this one pointless.
-                if ((++checked & 0xfff) == 0 && latest_->load() != number)
-                    return;
-                const QByteArrayView line = read->line(i);
-                const SuggestionMatch match = query.match(line, decoder_, list.wantsOnlyPrefix());
-                if (list.wants(match))
-                    list.offer(decoder_.decode(line), match);
-            }
+        if (!searchJournal(number, query, list))
+            return;
     }
     Q_EMIT found(number, typed, list.addresses());
 }
