@@ -3,6 +3,7 @@
 #include "history/Windows1251.h"
 
 #include <QFile>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -187,6 +188,17 @@ bool JournalLines::readRange(qint64 begin, qint64 end, QByteArray& buffer) const
     const bool whole = got == buffer.size();
     buffer.truncate(got);
     return whole;
+}
+
+bool JournalLines::readPiece(qsizetype piece, QByteArray& buffer) const {
+    const qsizetype blocks = qsizetype(blockStarts_.size()) - 1;
+    const qsizetype first = std::min(piece * (PieceLines / BlockLines), blocks);
+    const qsizetype last = std::min(first + PieceLines / BlockLines, blocks);
+    if (piece < 0 || first >= last) {
+        buffer.clear();
+        return true;
+    }
+    return readRange(blockStarts_[size_t(first)], blockStarts_[size_t(last)], buffer);
 }
 
 QByteArray JournalLines::line(qsizetype index) const {

@@ -53,12 +53,13 @@ public:
     // shorter than what was counted (cut): its lines are then no longer those counted.
     bool extend(QString* error = nullptr);
 
-    // Calls visit(firstLine, bytes) with the whole lines of the file in pieces of about `piece`
-    // bytes, from the first line on (newest first when `newestFirst`), until visit returns
-    // false. A piece holds whole lines, `firstLine` being the number of its first one. Returns
-    // false when the file held fewer bytes than counted (it was cut).
-    template <typename Visit>
-    bool forEachPiece(bool newestFirst, Visit&& visit, qsizetype piece = 1 << 20) const;
+    // The file is read in pieces of whole lines: piece p holds lines [p * PieceLines,
+    // (p + 1) * PieceLines), so a piece keeps its lines while the file grows.
+    static constexpr qsizetype PieceLines = BlockLines * 256;
+    qsizetype pieces() const { return (lines_ + PieceLines - 1) / PieceLines; }
+    // The bytes of one piece into buffer; false when the file held fewer (it was cut), the
+    // buffer then holding what it still held.
+    bool readPiece(qsizetype piece, QByteArray& buffer) const;
 
 private:
     bool count(qint64 from, qint64 to, QString* error);
@@ -91,32 +92,6 @@ template <typename Found> void forEachLineOf(QByteArrayView bytes, Found&& found
             return;
         start = next;
     }
-}
-
-template <typename Visit>
-bool JournalLines::forEachPiece(bool newestFirst, Visit&& visit, qsizetype piece) const {
-    const qsizetype blocks = qsizetype(blockStarts_.size()) - 1;
-    QByteArray buffer;
-    qsizetype done = 0;
-    while (done < blocks) {
-        // Blocks [first, last) make the next piece: at least one, about `piece` bytes.
-        qsizetype first = newestFirst ? blocks - done - 1 : done;
-        qsizetype last = first + 1;
-        if (newestFirst)
-            while (first > 0 &&
-                   blockStarts_[size_t(last)] - blockStarts_[size_t(first - 1)] <= piece)
-                --first;
-        else
-            while (last < blocks &&
-                   blockStarts_[size_t(last + 1)] - blockStarts_[size_t(first)] <= piece)
-                ++last;
-        done += last - first;
-        const bool whole =
-            readRange(blockStarts_[size_t(first)], blockStarts_[size_t(last)], buffer);
-        if (!visit(first * BlockLines, QByteArrayView(buffer)) || !whole)
-            return whole;
-    }
-    return true;
 }
 
 // Turns the bytes of one line into text: UTF-8 when they are valid UTF-8, otherwise the

@@ -54,8 +54,12 @@ QModelIndexList JournalModel::match(const QModelIndex& start, int role, const QV
         const qsizetype end = std::min(read->lines.size(), rows_ - read->firstRow);
         bool enough = false;
         // The file is read in pieces; a line is decoded only when its bytes are the text's.
-        read->lines.forEachPiece(false, [&](qsizetype line, QByteArrayView piece) {
-            forEachLineOf(piece, [&](QByteArrayView bytes) {
+        QByteArray piece;
+        for (qsizetype p = from / JournalLines::PieceLines;
+             !enough && p < read->lines.pieces() && p * JournalLines::PieceLines < end; ++p) {
+            read->lines.readPiece(p, piece);
+            qsizetype line = p * JournalLines::PieceLines;
+            forEachLineOf(QByteArrayView(piece), [&](QByteArrayView bytes) {
                 const qsizetype i = line++;
                 if (i >= end)
                     return false;
@@ -66,8 +70,7 @@ QModelIndexList JournalModel::match(const QModelIndex& start, int role, const QV
                 }
                 return !enough;
             });
-            return !enough && line < end;
-        });
+        }
         if (enough)
             break;
     }

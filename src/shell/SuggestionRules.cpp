@@ -190,6 +190,88 @@ QByteArrayView SuggestionQuery::requiredBytes() const {
     return keyBytes_.isEmpty() ? QByteArrayView(lowerBytes_) : QByteArrayView(keyBytes_);
 }
 
+bool SuggestionQuery::mayStartAnyOf(const LineHeads& heads) const {
+    // Beyond ASCII: any spelling of the first typed character, in either encoding.
+    if (lowerBytes_.isEmpty()) {
+        if (!prefixHeads_ || heads.hasOddScheme())
+            return true;
+        for (const QList<QByteArray>* spellings : {&keyHeads_, &lowerHeads_})
+            for (const QByteArray& spelling : *spellings)
+                if (spelling.isEmpty() || spelling.size() > 3 || heads.mayStartWith(spelling))
+                    return true;
+        return false;
+    }
+    return (!keyBytes_.isEmpty() && heads.mayStartWith(keyBytes_)) ||
+           heads.mayStartWith(lowerBytes_);
+}
+
+namespace {
+
+// A head of one to three bytes, its length in the top byte.
+quint32 headOf(QByteArrayView text, qsizetype length) {
+    quint32 head = quint32(length) << 24;
+    for (qsizetype i = 0; i < length; ++i)
+        head |= quint32(static_cast<unsigned char>(lowerAscii(text[i]))) << (8 * i);
+    return head;
+}
+
+} // namespace
+
+void LineHeads::add(QByteArrayView line) {
+    // Most lines start as the line before did, up to their key's first bytes and beyond.
+    if (all_ || (!lastStart_.isEmpty() && line.startsWith(lastStart_)))
+        return;
+    qsizetype scheme = 0;
+    while (scheme < line.size() && scheme < 32 && isSchemeChar(unit(line, scheme), scheme == 0))
+        ++scheme;
+    if (!schemeEndsOnAscii(line))
+        oddScheme_ = true;
+    const qsizetype key = keyStart(line);
+    const QByteArrayView texts[2] = {line, line.sliced(key)};
+    for (const QByteArrayView text : texts) {
+        const qsizetype length = std::min<qsizetype>(3, text.size());
+        const quint32 head = headOf(text, length);
+        for (qsizetype shorter = 1; shorter <= length; ++shorter)
+            insert((quint32(shorter) << 24) | (head & ((1u << (8 * shorter)) - 1)));
+    }
+    lastStart_ = line.first(std::min(line.size(), std::max(key + 3, scheme + 1))).toByteArray();
+}
+
+void LineHeads::insert(quint32 head) {
+    if (all_)
+        return;
+    if (slots_.empty())
+        slots_.assign(size_t(Slots), 0);
+    // Knuth's multiplicative hash; linear probing in a table kept at most half full.
+    for (size_t at = size_t((head * 2654435761u) >> 20) & size_t(Slots - 1);;
+         at = (at + 1) & size_t(Slots - 1)) {
+        if (slots_[at] == head)
+            return;
+        if (slots_[at] == 0) {
+            slots_[at] = head;
+            if (++count_ > Slots / 2) {
+                all_ = true;
+                slots_ = {};
+            }
+            return;
+        }
+    }
+}
+
+void LineHeads::finish() {
+    for (const quint32 head : slots_)
+        if (head != 0)
+            heads_.push_back(head);
+    std::sort(heads_.begin(), heads_.end());
+    heads_.shrink_to_fit();
+    slots_ = {};
+}
+
+bool LineHeads::mayStartWith(QByteArrayView lowerText) const {
+    return all_ || std::binary_search(heads_.begin(), heads_.end(),
+                                      headOf(lowerText, std::min<qsizetype>(3, lowerText.size())));
+}
+
 qsizetype findLowered(QByteArrayView text, QByteArrayView lowerNeedle, qsizetype from) {
     const qsizetype n = lowerNeedle.size();
     if (n == 0)

@@ -43,9 +43,16 @@ void SuggestionSearch::refreshJournal() {
     }
     // A journal only grows, but for its clearing (which replaces the file) or another program
     // cutting it: a grown one is counted on from its old end, any other one afresh.
-    if (journal_ && journal_->isFileAt(path) && journal_->extend())
-        return;
+    if (journal_ && journal_->isFileAt(path)) {
+        // The last piece read may have been one of fewer lines than it now holds.
+        const qsizetype whole = journal_->size() / JournalLines::PieceLines;
+        if (journal_->extend()) {
+            heads_.resize(size_t(std::min<qsizetype>(qsizetype(heads_.size()), whole)));
+            return;
+        }
+    }
     journal_.reset();
+    heads_.clear();
     QString error;
     journal_ = JournalLines::read(path, &error);
     if (!journal_) {
@@ -73,7 +80,9 @@ void SuggestionSearch::prepare() {
 
 void SuggestionSearch::release() {
     journal_.reset();
+    heads_ = {};
     candidates_ = {};
+    piece_ = {};
     journalState_ = {};
 }
 
@@ -82,14 +91,27 @@ bool SuggestionSearch::searchJournal(quint64 number, const SuggestionQuery& quer
     if (!journal_)
         return true;
     const QByteArrayView required = query.requiredBytes();
-    bool current = true;
-    // A piece that the file no longer holds whole (cut meanwhile) gives what it still holds;
-    // the next search counts the file afresh.
-    journal_->forEachPiece(true, [&](qsizetype, QByteArrayView piece) {
+    heads_.resize(size_t(journal_->pieces()));
+    for (qsizetype p = journal_->pieces() - 1; p >= 0; --p) {
         // A newer search makes this one pointless.
-        if (latest_->load() != number) {
-            current = false;
+        if (latest_->load() != number)
             return false;
+        std::optional<LineHeads>& heads = heads_[size_t(p)];
+        if (heads && list.wantsOnlyPrefix() && !query.mayStartAnyOf(*heads))
+            continue;
+        // A piece that the file no longer holds whole (cut meanwhile) gives what it still
+        // holds; the next search counts the file afresh.
+        const bool whole = journal_->readPiece(p, piece_);
+        const QByteArrayView piece(piece_);
+        if (!heads && whole) {
+            heads.emplace();
+            forEachLineOf(piece, [&heads](QByteArrayView line) {
+                heads->add(line);
+                return true;
+            });
+            heads->finish();
+            if (list.wantsOnlyPrefix() && !query.mayStartAnyOf(*heads))
+                continue;
         }
         // Only the lines that hold the bytes every match holds are looked at, oldest first.
         candidates_.clear();
@@ -115,11 +137,10 @@ bool SuggestionSearch::searchJournal(quint64 number, const SuggestionQuery& quer
             if (list.wants(match))
                 list.offer(decoder_.decode(*line), match);
             if (list.isFull())
-                return false;
+                return true;
         }
-        return true;
-    });
-    return current;
+    }
+    return true;
 }
 
 void SuggestionSearch::search(quint64 number, const QString& typed) {

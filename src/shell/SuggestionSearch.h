@@ -2,6 +2,7 @@
 
 #include "history/JournalLines.h"
 #include "shell/AddressListFile.h"
+#include "shell/SuggestionRules.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace velmora {
-
-class SuggestionList;
-class SuggestionQuery;
 
 // Finds the suggestions for a typed text among the favorites, fdb.txt and the journal, newest
 // journal lines first. It lives on a thread of its own: it reads each file again only when the
@@ -55,8 +53,12 @@ private:
     FileState favoritesState_;
     // The journal's lines as counted so far; nothing while the box is not in use.
     std::optional<JournalLines> journal_;
+    // The heads of the lines of each piece of the journal read so far (none for a piece not
+    // read yet), so that a search for prefix matches reads only the pieces that may hold one.
+    std::vector<std::optional<LineHeads>> heads_;
     // The lines of a piece that hold the typed text, kept from piece to piece.
     std::vector<QByteArrayView> candidates_;
+    QByteArray piece_;
     QStringList favorites_;
     AddressListFile addressList_;
     LineDecoder decoder_;

@@ -1,8 +1,8 @@
 // Suggestions over journal lines: when only prefix matches are wanted, a line is a prefix
 // match exactly when the whole match says so, whatever its bytes and whatever was typed; and a
 // line that matches holds the query's required bytes, found where a plain search finds them
-// first. The first byte gives the length of the typed text (its bytes read as UTF-8), the rest
-// is the line.
+// first, and the heads of a piece of it say that it may start with the typed text. The first byte
+// gives the length of the typed text (its bytes read as UTF-8), the rest is the line.
 #include "FuzzCheck.h"
 #include "history/JournalLines.h"
 #include "shell/SuggestionRules.h"
@@ -32,5 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             plain = at;
     FUZZ_CHECK(findLowered(line, required) == plain);
     FUZZ_CHECK(whole == SuggestionMatch::None || plain >= 0);
+
+    // A piece of this line alone may hold a prefix match when the line is one.
+    LineHeads heads;
+    heads.add(line);
+    heads.finish();
+    FUZZ_CHECK(whole != SuggestionMatch::Prefix || query.mayStartAnyOf(heads));
     return 0;
 }

@@ -259,10 +259,10 @@ private Q_SLOTS:
         QCOMPARE(lines->line(500), QByteArray());
         QCOMPARE(lines->line(1001), QByteArray());
         qsizetype visited = 0;
-        QVERIFY(!lines->forEachPiece(true, [&](qsizetype, QByteArrayView piece) {
-            forEachLineOf(piece, [&](QByteArrayView) { return ++visited > 0; });
-            return true;
-        }));
+        QByteArray piece;
+        QCOMPARE(lines->pieces(), 1);
+        QVERIFY(!lines->readPiece(0, piece));
+        forEachLineOf(QByteArrayView(piece), [&](QByteArrayView) { return ++visited > 0; });
         QCOMPARE(visited, 101);
         QVERIFY(!lines->extend());
         QVERIFY(lines->isFileAt(journalPath()));
