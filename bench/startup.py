@@ -61,7 +61,11 @@ for name in ("velmora", "libvelmora_webengine.so"):
 velmora = os.path.join(work, "velmora")
 reference = os.path.join(build, "bench", "startup_reference")
 bare = os.path.join(build, "bench", "startup_bare")
-env = dict(os.environ, QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
+# One Mesa shader cache for every program, as a user's desktop has one for all its programs:
+# with a fresh one Velmora alone would compile the software rasteriser's shaders at the click,
+# while the bare programs read them from the user's own cache.
+env = dict(os.environ, QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
+           MESA_SHADER_CACHE_DIR=os.path.join(work, "mesa-shader-cache"))
 
 
 def velmora_env(page, later=False):
