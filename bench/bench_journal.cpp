@@ -285,6 +285,20 @@ std::optional<Typing> typeAndSee(QComboBox* box, const QString& typed) {
     return result;
 }
 
+// The browser window over a journal of `lines` lines in UTF-8, shown and active, the About
+// window answered on an earlier start (it would take the focus); nothing when it never
+// became active.
+BrowserWindow* openBrowserOver(test::TestEnvironment& env, qsizetype lines) {
+    FirstStart(env.settings()).recordAnswer();
+    if (lines > 0)
+        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
+    registerShellWindows(registry());
+    BrowserWindow* main = mainWindow();
+    main->show();
+    main->activateWindow();
+    return QTest::qWaitForWindowActive(main) ? main : nullptr;
+}
+
 bool suggestionsTable(const std::vector<qsizetype>& sizes) {
     std::printf("\nSuggestions in the address box (journal in UTF-8; key: the key's handling on "
                 "the user-interface thread; seen: from the last key until the list is painted)\n"
@@ -296,14 +310,8 @@ bool suggestionsTable(const std::vector<qsizetype>& sizes) {
         if (lines < 100'000)
             continue;
         test::TestEnvironment env;
-        // The user answered the About window on the first start; it would take the focus.
-        FirstStart(env.settings()).recordAnswer();
-        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
-        registerShellWindows(registry());
-        BrowserWindow* main = mainWindow();
-        main->show();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main)) {
+        BrowserWindow* main = openBrowserOver(env, lines);
+        if (main == nullptr) {
             std::fprintf(stderr, "bench_journal: the browser window never became active\n");
             return false;
         }
@@ -431,15 +439,9 @@ bool waitForAnswer(AddressSuggestions* suggestions, QSignalSpy& shown, PaintWatc
 // journal window opened with its list dropped down to its last row. Prints the process's PSS.
 int memoryChild(qsizetype lines) {
     test::TestEnvironment env;
-    FirstStart(env.settings()).recordAnswer();
-    if (lines > 0)
-        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
-    registerShellWindows(registry());
     registerHistoryWindows(registry());
-    BrowserWindow* main = mainWindow();
-    main->show();
-    main->activateWindow();
-    if (!QTest::qWaitForWindowActive(main))
+    BrowserWindow* main = openBrowserOver(env, lines);
+    if (main == nullptr)
         return 2;
     auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
     auto* suggestions = box->findChild<AddressSuggestions*>();
@@ -511,13 +513,8 @@ bool perKeyTable() {
                 "|---:|---|---:|---:|---:|---|\n");
     for (const qsizetype lines : {qsizetype(1'000'000), qsizetype(5'000'000)}) {
         test::TestEnvironment env;
-        FirstStart(env.settings()).recordAnswer();
-        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
-        registerShellWindows(registry());
-        BrowserWindow* main = mainWindow();
-        main->show();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main))
+        BrowserWindow* main = openBrowserOver(env, lines);
+        if (main == nullptr)
             return false;
         auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
         auto* suggestions = box->findChild<AddressSuggestions*>();

@@ -190,6 +190,13 @@ QByteArrayView SuggestionQuery::requiredBytes() const {
     return keyBytes_.isEmpty() ? QByteArrayView(lowerBytes_) : QByteArrayView(keyBytes_);
 }
 
+qsizetype SuggestionQuery::requiredFrom(QByteArrayView line) const {
+    // ASCII typed text: a line that starts with it, or whose key holds its key.
+    if (lowerBytes_.isEmpty() || startsWithLower(line, lowerBytes_))
+        return 0;
+    return keyStart(line);
+}
+
 bool SuggestionQuery::mayStartAnyOf(const LineHeads& heads) const {
     // Beyond ASCII: any spelling of the first typed character, in either encoding.
     if (lowerBytes_.isEmpty()) {

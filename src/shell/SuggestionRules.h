@@ -33,6 +33,8 @@ public:
     // Bytes in lower-case ASCII that every journal line matching the typed text holds, in
     // upper or lower case (see findLowered); empty when no such bytes can be told.
     QByteArrayView requiredBytes() const;
+    // Where in the line the required bytes count: a match holds them at this place or after.
+    qsizetype requiredFrom(QByteArrayView line) const;
     // Whether lines of these heads may hold a prefix match (false rules every one out).
     bool mayStartAnyOf(const LineHeads& heads) const;
 

@@ -129,7 +129,16 @@ bool SuggestionSearch::searchJournal(quint64 number, const SuggestionQuery& quer
                     end = piece.size();
                 if (end > begin && piece[end - 1] == '\r')
                     --end;
-                candidates_.push_back(piece.sliced(begin, end - begin));
+                const QByteArrayView line = piece.sliced(begin, end - begin);
+                // Bytes before the line's key ("www.") make no match.
+                const qsizetype from = begin + query.requiredFrom(line);
+                if (at < from) {
+                    // The next hit after the key's start: in this line, or the next one's.
+                    at = findLowered(piece, required, from);
+                    if (at < 0 || at >= next)
+                        continue;
+                }
+                candidates_.push_back(line);
                 at = findLowered(piece, required, next);
             }
         for (auto line = candidates_.rbegin(); line != candidates_.rend(); ++line) {

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (QByteArray(line.sliced(at, required.size()).toByteArray()).toLower() == required)
             plain = at;
     FUZZ_CHECK(findLowered(line, required) == plain);
-    FUZZ_CHECK(whole == SuggestionMatch::None || plain >= 0);
+    FUZZ_CHECK(whole == SuggestionMatch::None ||
+               findLowered(line, required, query.requiredFrom(line)) >= 0);
 
     // A piece of this line alone may hold a prefix match when the line is one.
     LineHeads heads;
