@@ -74,8 +74,25 @@ void SuggestionSearch::refresh() {
     addressList_.refresh();
 }
 
+LineHeads SuggestionSearch::headsOf(QByteArrayView piece) {
+    LineHeads heads;
+    forEachLineOf(piece, [&heads](QByteArrayView line) {
+        heads.add(line);
+        return true;
+    });
+    heads.finish();
+    return heads;
+}
+
 void SuggestionSearch::prepare() {
     refresh();
+    // The heads of every piece, while the user has yet to type: the first key finds them.
+    if (!journal_)
+        return;
+    heads_.resize(size_t(journal_->pieces()));
+    for (qsizetype p = 0; p < journal_->pieces(); ++p)
+        if (!heads_[size_t(p)] && journal_->readPiece(p, piece_))
+            heads_[size_t(p)] = headsOf(QByteArrayView(piece_));
 }
 
 void SuggestionSearch::release() {
@@ -104,12 +121,7 @@ bool SuggestionSearch::searchJournal(quint64 number, const SuggestionQuery& quer
         const bool whole = journal_->readPiece(p, piece_);
         const QByteArrayView piece(piece_);
         if (!heads && whole) {
-            heads.emplace();
-            forEachLineOf(piece, [&heads](QByteArrayView line) {
-                heads->add(line);
-                return true;
-            });
-            heads->finish();
+            heads = headsOf(piece);
             if (list.wantsOnlyPrefix() && !query.mayStartAnyOf(*heads))
                 continue;
         }

@@ -26,7 +26,8 @@ public:
     SuggestionSearch(QString folder, std::shared_ptr<const std::atomic<quint64>> latest);
 
     void search(quint64 number, const QString& typed);
-    // Reads what has changed, so that the first key finds the files read.
+    // Reads what has changed (and the heads of the journal's lines), so that the first key
+    // finds the files read.
     void prepare();
     // Lets go of the journal's bytes while nobody types.
     void release();
@@ -44,6 +45,7 @@ private:
     static bool changed(FileState& state, const QString& path);
     void refresh();
     void refreshJournal();
+    static LineHeads headsOf(QByteArrayView piece);
     // False when a newer search was asked for meanwhile.
     bool searchJournal(quint64 number, const SuggestionQuery& query, SuggestionList& list);
 
