@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
 
 namespace velmora::bench {
 
@@ -20,10 +21,14 @@ inline void mark(const char* what) {
 }
 
 // The profile chooser's twin: the same window size, labels in the same font, lines and
-// buttons in the same places, drawn by a bare program.
+// buttons in the same places, drawn by a bare program. By default its first drawn frame is
+// marked and ends the program; otherwise onFirstFrame runs then.
 class FrameMark final : public QWidget {
 public:
-    FrameMark() {
+    std::function<void()> onFirstFrame;
+
+    explicit FrameMark(bool endAtFirstFrame = true)
+        : endAtFirstFrame_(endAtFirstFrame) {
         setWindowTitle(QStringLiteral("Velmora Выбор пользователя"));
         resize(498, 302);
         QFont nameFont = font();
@@ -58,13 +63,17 @@ protected:
         done_ = true;
         // The frame is drawn, its children included, once this round of painting has been
         // flushed.
-        QTimer::singleShot(0, qApp, [] {
+        QTimer::singleShot(0, qApp, [this] {
             mark("chooser");
-            QCoreApplication::quit();
+            if (endAtFirstFrame_)
+                QCoreApplication::quit();
+            else if (onFirstFrame)
+                onFirstFrame();
         });
     }
 
 private:
+    bool endAtFirstFrame_;
     bool done_ = false;
 };
 

@@ -3,7 +3,8 @@
 // and in Windows-1251, each against one read of the same file with a count of its line ends in
 // the same run. Then typing into the address box over a large journal, and one journal line
 // per navigation, on an empty journal and on a large one, against a bare open-write-close of
-// the same bytes.
+// the same bytes. Last, the memory of a whole session over 1 M and 5 M lines against one over
+// an empty journal, and the suggestions' time key by key, against the goals.
 #include "app/MainWindow.h"
 #include "app/Services.h"
 #include "app/WindowRegistry.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -283,6 +285,20 @@ std::optional<Typing> typeAndSee(QComboBox* box, const QString& typed) {
     return result;
 }
 
+// The browser window over a journal of `lines` lines in UTF-8, shown and active, the About
+// window answered on an earlier start (it would take the focus); nothing when it never
+// became active.
+BrowserWindow* openBrowserOver(test::TestEnvironment& env, qsizetype lines) {
+    FirstStart(env.settings()).recordAnswer();
+    if (lines > 0)
+        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
+    registerShellWindows(registry());
+    BrowserWindow* main = mainWindow();
+    main->show();
+    main->activateWindow();
+    return QTest::qWaitForWindowActive(main) ? main : nullptr;
+}
+
 bool suggestionsTable(const std::vector<qsizetype>& sizes) {
     std::printf("\nSuggestions in the address box (journal in UTF-8; key: the key's handling on "
                 "the user-interface thread; seen: from the last key until the list is painted)\n"
@@ -294,14 +310,8 @@ bool suggestionsTable(const std::vector<qsizetype>& sizes) {
         if (lines < 100'000)
             continue;
         test::TestEnvironment env;
-        // The user answered the About window on the first start; it would take the focus.
-        FirstStart(env.settings()).recordAnswer();
-        writeJournal(env.file(QStringLiteral("RaVod.vtl")), lines, Encoding::Utf8);
-        registerShellWindows(registry());
-        BrowserWindow* main = mainWindow();
-        main->show();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main)) {
+        BrowserWindow* main = openBrowserOver(env, lines);
+        if (main == nullptr) {
             std::fprintf(stderr, "bench_journal: the browser window never became active\n");
             return false;
         }
@@ -405,6 +415,141 @@ void appendTable() {
     }
 }
 
+// The process's proportional set size: what it costs the machine, its shares of file pages
+// and libraries included.
+qint64 proportionalBytes() {
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Waits until the answer to the text typed is seen: painted when it has rows, answered when not.
+bool waitForAnswer(AddressSuggestions* suggestions, QSignalSpy& shown, PaintWatch& painted) {
+    if (shown.isEmpty() && !shown.wait(60'000))
+        return false;
+    return !suggestions->popup()->isVisible() || painted.wait();
+}
+
+// One browsing session over a journal of `lines` lines, in a process of its own: the browser
+// window shown, its address box clicked and searched through (every line looked at once), the
+// journal window opened with its list dropped down to its last row. Prints the process's PSS.
+int memoryChild(qsizetype lines) {
+    test::TestEnvironment env;
+    registerHistoryWindows(registry());
+    BrowserWindow* main = openBrowserOver(env, lines);
+    if (main == nullptr)
+        return 2;
+    auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+    auto* suggestions = box->findChild<AddressSuggestions*>();
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    for (const QString& typed : {QStringLiteral("zzz"), QStringLiteral("site49")}) {
+        box->lineEdit()->clear();
+        QSignalSpy shown(suggestions, &AddressSuggestions::shown);
+        PaintWatch painted({suggestions->popup()->viewport()});
+        QTest::keyClicks(box, typed);
+        if (!waitForAnswer(suggestions, shown, painted))
+            return 3;
+    }
+    auto* journal = registry().show<frmLib>();
+    auto* list = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+    // An empty list does not drop down.
+    if (lines > 0) {
+        PaintWatch dropped({list->view()->viewport()});
+        list->showPopup();
+        if (!dropped.wait())
+            return 4;
+        QTest::keyClick(list->view(), Qt::Key_End);
+        if (!dropped.wait() || list->count() != lines)
+            return 5;
+    }
+    std::printf("%lld %lld\n", static_cast<long long>(proportionalBytes()),
+                static_cast<long long>(QFile(env.file(QStringLiteral("RaVod.vtl"))).size()));
+    return 0;
+}
+
+// The PSS of a session over an empty journal and over large ones, each in a fresh process.
+bool memoryTable() {
+    // PSS and file size in MiB; a negative PSS when the session failed.
+    const auto session = [](qsizetype lines) -> std::pair<double, double> {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--memory-child=%1").arg(lines)});
+        if (!child.waitForFinished(600'000) || child.exitCode() != 0)
+            return {-1, 0};
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        return {figures.value(0).toDouble() / (1 << 20), figures.value(1).toDouble() / (1 << 20)};
+    };
+    std::printf("\nMemory of a session (browser window, address box searched through, journal "
+                "window dropped down to its last row), PSS of a fresh process each\n\n");
+    std::printf("| lines | file MiB | PSS MiB | above an empty journal MiB | goal MiB | before "
+                "(issue 34) MiB |\n|---:|---:|---:|---:|---:|---:|\n");
+    const double empty = session(0).first;
+    if (empty < 0)
+        return false;
+    std::printf("| 0 | 0 | %.1f | | | |\n", empty);
+    for (const auto& [lines, before] : {std::pair<qsizetype, const char*>{1'000'000, "-"},
+                                        std::pair<qsizetype, const char*>{5'000'000, "289"}}) {
+        const auto [pss, fileMiB] = session(lines);
+        if (pss < 0)
+            return false;
+        std::printf("| %lld | %.0f | %.1f | %.1f | %s | %s |\n", static_cast<long long>(lines),
+                    fileMiB, pss, pss - empty, lines == 5'000'000 ? "64" : "-", before);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+// The time from each key to its suggestions seen, key by key as a user types, over a large
+// journal: the median and the slowest key of each text.
+bool perKeyTable() {
+    std::printf("\nSuggestions key by key (journal in UTF-8; from the key until its list is "
+                "painted or its empty answer is in; goal: 20 ms)\n\n");
+    std::printf("| lines | typed | keys | median ms | slowest ms | within 20 ms |\n"
+                "|---:|---|---:|---:|---:|---|\n");
+    for (const qsizetype lines : {qsizetype(1'000'000), qsizetype(5'000'000)}) {
+        test::TestEnvironment env;
+        BrowserWindow* main = openBrowserOver(env, lines);
+        if (main == nullptr)
+            return false;
+        auto* box = main->findChild<QComboBox*>(QStringLiteral("CboAdress"));
+        auto* suggestions = box->findChild<AddressSuggestions*>();
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        for (const QString& typed :
+             {QStringLiteral("www.site4999"), QStringLiteral("news/"), QStringLiteral("id=123456"),
+              QStringLiteral("zzz"), QStringLiteral("статья")}) {
+            box->lineEdit()->clear();
+            std::vector<double> keys;
+            for (const QChar c : typed) {
+                QSignalSpy shown(suggestions, &AddressSuggestions::shown);
+                PaintWatch painted({suggestions->popup()->viewport()});
+                QElapsedTimer timer;
+                timer.start();
+                if (c.unicode() < 0x80)
+                    QTest::keyClicks(box, QString(c));
+                else
+                    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+                if (!waitForAnswer(suggestions, shown, painted))
+                    return false;
+                keys.push_back(milliseconds(timer));
+            }
+            const double slowest = *std::max_element(keys.begin(), keys.end());
+            std::printf("| %lld | %s | %zu | %.1f | %.1f | %s |\n", static_cast<long long>(lines),
+                        qUtf8Printable(typed), keys.size(), median(keys), slowest,
+                        slowest <= 20 ? "yes" : "no");
+            std::fflush(stdout);
+        }
+        registry().destroyAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -414,9 +559,15 @@ int main(int argc, char** argv) {
     // The offscreen platform's notes about raising windows are no part of the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);
-    // --lines=N measures one journal size only; --appends-only skips the journal window.
+    // --lines=N measures one journal size only; --appends-only skips the journal window;
+    // --memory-only prints the memory and key-by-key tables only.
     std::vector<qsizetype> sizes{10'000, 100'000, 1'000'000, 5'000'000};
     const QStringList arguments = QCoreApplication::arguments();
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QStringLiteral("--memory-child=")))
+            return memoryChild(argument.mid(15).toLongLong());
+    if (arguments.contains(QStringLiteral("--memory-only")))
+        return memoryTable() && perKeyTable() ? 0 : 1;
     for (const QString& argument : arguments)
         if (argument.startsWith(QStringLiteral("--lines=")))
             sizes = {argument.mid(8).toLongLong()};
@@ -426,5 +577,5 @@ int main(int argc, char** argv) {
             return 1;
     }
     appendTable();
-    return 0;
+    return memoryTable() && perKeyTable() ? 0 : 1;
 }

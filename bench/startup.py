@@ -6,10 +6,13 @@ taking turns round by round.
   twin in a bare Qt Widgets program (same window, labels, fonts and buttons; no Qt WebEngine)
   and the same twin in a program linked with Qt WebEngine (informative);
 - page drawn: the click on a profile, after the user has read the chooser for a while, to the
-  page's coloured block seen on the screen (rows grabbed every 10 ms), with the About window
-  shown as on a first start; against a bare QWebEngineView's process start to the same block.
-  The light page (bench/pages/light.html) and the 4.8 MB page (heavy.html): its first block,
-  and its last one, drawn once the whole page is parsed;
+  page's coloured block seen on the screen (rows grabbed every 10 ms), on a first start (the
+  About window shown) and on a later one; against a bare QWebEngineView's process start to the
+  same block (cold), and against the warm twin: a bare program that draws the chooser's twin,
+  makes a QWebEngineView and starts its renderer while the user reads, and at the click after
+  the same reading time shows the view and loads the page (goal on a later start: 1.05 at
+  most). The light page (bench/pages/light.html) and the 4.8 MB page (heavy.html): its first
+  block, and its last one, drawn once the whole page is parsed;
 - memory: the whole process tree's resident pages, each counted once (/proc/PID/pagemap; needs
   root), once the light page is drawn.
 
@@ -58,15 +61,22 @@ for name in ("velmora", "libvelmora_webengine.so"):
 velmora = os.path.join(work, "velmora")
 reference = os.path.join(build, "bench", "startup_reference")
 bare = os.path.join(build, "bench", "startup_bare")
-env = dict(os.environ, QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
+# One Mesa shader cache for every program, as a user's desktop has one for all its programs:
+# with a fresh one Velmora alone would compile the software rasteriser's shaders at the click,
+# while the bare programs read them from the user's own cache.
+env = dict(os.environ, QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
+           MESA_SHADER_CACHE_DIR=os.path.join(work, "mesa-shader-cache"))
 
 
-def velmora_env(page):
-    """A first start: fresh data folders, the About window due, profile 1 opening page."""
+def velmora_env(page, later=False):
+    """Fresh data folders, profile 1 opening page; on a first start the About window is due,
+    on a later one it was answered before."""
     home = tempfile.mkdtemp(dir=work)
     os.makedirs(os.path.join(home, "config", "velmora"))
     with open(os.path.join(home, "config", "velmora", "velmora.ini"), "w") as ini:
         ini.write("[Users]\nuser1start=%s\n" % (base + page))
+        if later:
+            ini.write("[Velmora]\nFirstStart=True\n")
     # The program's own files go beside a writable copy of it: a fresh copy each time.
     folder = os.path.join(home, "bin")
     os.makedirs(folder)
@@ -95,11 +105,15 @@ def chooser_time(program):
 def page_times(program, page, colours, screen):
     """Ms from the click (Velmora) or the start (the bare view) to each colour seen, and the
     tree's memory."""
-    if program == "velmora":
-        command, run_env = velmora_env(page)
+    if program.startswith("velmora"):
+        command, run_env = velmora_env(page, later=program == "velmora-later")
         run_env = dict(run_env, VELMORA_STARTUP_PROBE="page", VELMORA_STARTUP_PROBE_STAY="1",
                        VELMORA_STARTUP_PROBE_READING_MS=str(READING_MS))
         started, at, mib, out = seen.run_until_seen([command], colours, run_env, screen=screen)
+        started = seen.marks(out)["click"]
+    elif program == "warm":
+        started, at, mib, out = seen.run_until_seen(
+            [reference, "warm", base + page, str(READING_MS)], colours, env, screen=screen)
         started = seen.marks(out)["click"]
     else:
         started, at, mib, out = seen.run_until_seen([reference, "web", base + page], colours, env,
@@ -125,13 +139,13 @@ def alternate(measure, sides):
 
 def row(label, ours, theirs, unit="ms"):
     a, b = statistics.median(ours), statistics.median(theirs)
-    print("%-58s %9.0f %9.0f %6.2f   %s %.0f-%.0f / %.0f-%.0f" % (
+    print("%-72s %9.0f %9.0f %6.2f   %s %.0f-%.0f / %.0f-%.0f" % (
         label, a, b, a / b, unit, min(ours), max(ours), min(theirs), max(theirs)))
 
 
 with open("/proc/loadavg") as load:
     print("load average at the start: %s" % " ".join(load.read().split()[:3]))
-print("%-58s %9s %9s %6s   %s" % ("mark (Velmora against)", "Velmora", "other", "ratio",
+print("%-72s %9s %9s %6s   %s" % ("mark (Velmora against)", "Velmora", "other", "ratio",
                                    "min-max Velmora / other"))
 chooser = alternate(chooser_time, ["velmora", [bare], [reference, "window"]])
 row("chooser drawn, bare Qt Widgets twin", chooser[0], chooser[1])
@@ -142,13 +156,19 @@ for page, colours, names in [("light.html", [FIRST], ["light page drawn"]),
                              ("heavy.html", [FIRST, LAST],
                               ["4.8 MB page, first block drawn", "4.8 MB page, last block drawn"])]:
     results = alternate(lambda side: page_times(side, page, colours, screen),
-                        ["velmora", "reference"])
+                        ["velmora", "velmora-later", "reference", "warm"])
+    first, later, cold, warm = results
     for i, name in enumerate(names):
-        row(name + " (click / bare view start)", [r[0][i] for r in results[0]],
-            [r[0][i] for r in results[1]])
+        def at(side):
+            return [r[0][i] for r in side]
+        row(name + ", first start (click / bare view start)", at(first), at(cold))
+        row(name + ", first start (click / warm twin click)", at(first), at(warm))
+        row(name + ", later start (click / warm twin click)", at(later), at(warm))
     if page == "light.html":
-        row("tree memory, light page, against a bare view", [r[1] for r in results[0]],
-            [r[1] for r in results[1]], "MiB")
+        row("tree memory, light page, against a bare view", [r[1] for r in first],
+            [r[1] for r in cold], "MiB")
+print("goal: a later start's click to page at most 1.05 of the warm twin's (issue 34: "
+      "1.10 quiet to 1.24 loaded before)")
 with open("/proc/loadavg") as load:
     print("load average at the end: %s" % " ".join(load.read().split()[:3]))
 shutil.rmtree(work, ignore_errors=True)

@@ -49,17 +49,31 @@ QModelIndexList JournalModel::match(const QModelIndex& start, int role, const QV
     const QByteArray cp1251 = toWindows1251(text).value_or(utf8);
     QModelIndexList found;
     const qsizetype first = std::max(start.row(), 0);
-    for (auto read = readHolding(first); read != reads_.end(); ++read)
-        for (qsizetype i = std::max<qsizetype>(first - read->firstRow, 0),
-                       end = std::min(read->lines.size(), rows_ - read->firstRow);
-             i < end; ++i) {
-            const QByteArrayView bytes = read->lines.line(i);
-            if ((bytes == utf8 || bytes == cp1251) && decoder_.decode(bytes) == text) {
-                found.append(index(int(read->firstRow + i)));
-                if (hits >= 0 && found.size() >= hits)
-                    return found;
-            }
+    for (auto read = readHolding(first); read != reads_.end(); ++read) {
+        const qsizetype from = std::max<qsizetype>(first - read->firstRow, 0);
+        const qsizetype end = std::min(read->lines.size(), rows_ - read->firstRow);
+        bool enough = false;
+        // The file is read in pieces; a line is decoded only when its bytes are the text's.
+        QByteArray piece;
+        for (qsizetype p = from / JournalLines::PieceLines;
+             !enough && p < read->lines.pieces() && p * JournalLines::PieceLines < end; ++p) {
+            read->lines.readPiece(p, piece);
+            qsizetype line = p * JournalLines::PieceLines;
+            forEachLineOf(QByteArrayView(piece), [&](QByteArrayView bytes) {
+                const qsizetype i = line++;
+                if (i >= end)
+                    return false;
+                if (i >= from && (bytes == utf8 || bytes == cp1251) &&
+                    decoder_.decode(bytes) == text) {
+                    found.append(index(int(read->firstRow + i)));
+                    enough = hits >= 0 && found.size() >= hits;
+                }
+                return !enough;
+            });
         }
+        if (enough)
+            break;
+    }
     return found;
 }
 

@@ -8,7 +8,7 @@
 namespace velmora {
 
 // The journal window's list: every read of the journal appended after the ones before, each
-// kept as bytes with its index of line starts; a row is decoded only when a view asks for it.
+// kept as an index over the file; a row is read and decoded only when a view asks for it.
 class JournalModel final : public QAbstractListModel {
     Q_OBJECT
 public:

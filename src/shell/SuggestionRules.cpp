@@ -4,8 +4,14 @@
 #include "history/JournalLines.h"
 #include "history/Windows1251.h"
 
+#include <algorithm>
+#include <bit>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmora {
 
@@ -174,6 +180,141 @@ SuggestionMatch SuggestionQuery::match(QByteArrayView line, LineDecoder& decoder
     const std::string_view needle(keyBytes_.constData(), size_t(keyBytes_.size()));
     return haystack.find(needle) != std::string_view::npos ? SuggestionMatch::Substring
                                                            : SuggestionMatch::None;
+}
+
+QByteArrayView SuggestionQuery::requiredBytes() const {
+    // The key is the end of the typed text: a prefix match of the line or of its key and a
+    // substring match of the key all hold it. Without a key, a match starts with the text.
+    if (lowerBytes_.isEmpty())
+        return asciiRun_;
+    return keyBytes_.isEmpty() ? QByteArrayView(lowerBytes_) : QByteArrayView(keyBytes_);
+}
+
+qsizetype SuggestionQuery::requiredFrom(QByteArrayView line) const {
+    // ASCII typed text: a line that starts with it, or whose key holds its key.
+    if (lowerBytes_.isEmpty() || startsWithLower(line, lowerBytes_))
+        return 0;
+    return keyStart(line);
+}
+
+bool SuggestionQuery::mayStartAnyOf(const LineHeads& heads) const {
+    // Beyond ASCII: any spelling of the first typed character, in either encoding.
+    if (lowerBytes_.isEmpty()) {
+        if (!prefixHeads_ || heads.hasOddScheme())
+            return true;
+        for (const QList<QByteArray>* spellings : {&keyHeads_, &lowerHeads_})
+            for (const QByteArray& spelling : *spellings)
+                if (spelling.isEmpty() || spelling.size() > 3 || heads.mayStartWith(spelling))
+                    return true;
+        return false;
+    }
+    return (!keyBytes_.isEmpty() && heads.mayStartWith(keyBytes_)) ||
+           heads.mayStartWith(lowerBytes_);
+}
+
+namespace {
+
+// A head of one to three bytes, its length in the top byte.
+quint32 headOf(QByteArrayView text, qsizetype length) {
+    quint32 head = quint32(length) << 24;
+    for (qsizetype i = 0; i < length; ++i)
+        head |= quint32(static_cast<unsigned char>(lowerAscii(text[i]))) << (8 * i);
+    return head;
+}
+
+} // namespace
+
+void LineHeads::add(QByteArrayView line) {
+    // Most lines start as the line before did, up to their key's first bytes and beyond.
+    if (all_ || (!lastStart_.isEmpty() && line.startsWith(lastStart_)))
+        return;
+    qsizetype scheme = 0;
+    while (scheme < line.size() && scheme < 32 && isSchemeChar(unit(line, scheme), scheme == 0))
+        ++scheme;
+    if (!schemeEndsOnAscii(line))
+        oddScheme_ = true;
+    const qsizetype key = keyStart(line);
+    const QByteArrayView texts[2] = {line, line.sliced(key)};
+    for (const QByteArrayView text : texts) {
+        const qsizetype length = std::min<qsizetype>(3, text.size());
+        const quint32 head = headOf(text, length);
+        for (qsizetype shorter = 1; shorter <= length; ++shorter)
+            insert((quint32(shorter) << 24) | (head & ((1u << (8 * shorter)) - 1)));
+    }
+    lastStart_ = line.first(std::min(line.size(), std::max(key + 3, scheme + 1))).toByteArray();
+}
+
+void LineHeads::insert(quint32 head) {
+    if (all_)
+        return;
+    if (slots_.empty())
+        slots_.assign(size_t(Slots), 0);
+    // Knuth's multiplicative hash; linear probing in a table kept at most half full.
+    for (size_t at = size_t((head * 2654435761u) >> 20) & size_t(Slots - 1);;
+         at = (at + 1) & size_t(Slots - 1)) {
+        if (slots_[at] == head)
+            return;
+        if (slots_[at] == 0) {
+            slots_[at] = head;
+            if (++count_ > Slots / 2) {
+                all_ = true;
+                slots_ = {};
+            }
+            return;
+        }
+    }
+}
+
+void LineHeads::finish() {
+    for (const quint32 head : slots_)
+        if (head != 0)
+            heads_.push_back(head);
+    std::sort(heads_.begin(), heads_.end());
+    heads_.shrink_to_fit();
+    slots_ = {};
+}
+
+bool LineHeads::mayStartWith(QByteArrayView lowerText) const {
+    return all_ || std::binary_search(heads_.begin(), heads_.end(),
+                                      headOf(lowerText, std::min<qsizetype>(3, lowerText.size())));
+}
+
+qsizetype findLowered(QByteArrayView text, QByteArrayView lowerNeedle, qsizetype from) {
+    const qsizetype n = lowerNeedle.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char* data = text.data();
+    const qsizetype last = text.size() - n; // the last place the needle can start
+    qsizetype at = std::max<qsizetype>(from, 0);
+    const auto isLetter = [](char c) { return c >= 'a' && c <= 'z'; };
+#if defined(__SSE2__)
+    // Candidates are the places where the needle's first and last bytes both stand (a letter
+    // in either case: OR 0x20 folds exactly the one upper-case letter onto it).
+    const char head = lowerNeedle[0];
+    const char tail = lowerNeedle[n - 1];
+    const __m128i headWant = _mm_set1_epi8(head);
+    const __m128i tailWant = _mm_set1_epi8(tail);
+    const __m128i headFold = _mm_set1_epi8(isLetter(head) ? 0x20 : 0);
+    const __m128i tailFold = _mm_set1_epi8(isLetter(tail) ? 0x20 : 0);
+    for (; at + 16 <= last + 1; at += 16) {
+        const __m128i heads =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), headFold);
+        const __m128i tails = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + n - 1)), tailFold);
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, headWant), _mm_cmpeq_epi8(tails, tailWant))));
+        while (mask != 0) {
+            const qsizetype candidate = at + std::countr_zero(mask);
+            if (startsWithLower(text.sliced(candidate), lowerNeedle))
+                return candidate;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at <= last; ++at)
+        if (lowerAscii(data[at]) == lowerNeedle[0] && startsWithLower(text.sliced(at), lowerNeedle))
+            return at;
+    return -1;
 }
 
 bool SuggestionList::wants(SuggestionMatch match) const {

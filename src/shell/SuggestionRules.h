@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
 
 namespace velmora {
 
 class LineDecoder;
+class LineHeads;
 
 enum class SuggestionMatch { None, Prefix, Substring };
 
@@ -28,6 +30,13 @@ public:
     // substring match may read None: a line whose first bytes rule out a prefix match is then
     // not decoded at all.
     SuggestionMatch match(QByteArrayView line, LineDecoder& decoder, bool prefixOnly = false) const;
+    // Bytes in lower-case ASCII that every journal line matching the typed text holds, in
+    // upper or lower case (see findLowered); empty when no such bytes can be told.
+    QByteArrayView requiredBytes() const;
+    // Where in the line the required bytes count: a match holds them at this place or after.
+    qsizetype requiredFrom(QByteArrayView line) const;
+    // Whether lines of these heads may hold a prefix match (false rules every one out).
+    bool mayStartAnyOf(const LineHeads& heads) const;
 
 private:
     // A match of a text already in lower case.
@@ -47,6 +56,37 @@ private:
     QList<QByteArray> lowerHeads_;
     mutable QString line_; // a decoded line, kept for the next one
 };
+
+// The first one, two and three bytes (ASCII letters in lower case) of every line of a piece of
+// the journal and of every line's key: a piece whose heads lack the typed text's holds no
+// prefix match and need not be read when only prefix matches are wanted. A piece of too many
+// kinds of heads rules nothing out.
+class LineHeads {
+public:
+    void add(QByteArrayView line);
+    // Done adding: the heads are kept in little memory.
+    void finish();
+    // Whether some line or key may start with `lowerText` (ASCII in lower case, not empty).
+    bool mayStartWith(QByteArrayView lowerText) const;
+    // Whether a line's scheme holds bytes beyond ASCII, where its key may start elsewhere once
+    // decoded.
+    bool hasOddScheme() const { return oddScheme_; }
+
+private:
+    static constexpr qsizetype Slots = 4096;
+    void insert(quint32 head);
+
+    bool all_ = false; // too many kinds: rules nothing out
+    bool oddScheme_ = false;
+    std::vector<quint32> slots_; // while adding: an open hash of the heads
+    std::vector<quint32> heads_; // once finished: the heads in order
+    QByteArray lastStart_;       // the first bytes of the line before, which most lines repeat
+    qsizetype count_ = 0;
+};
+
+// Where `lowerNeedle` (lower-case ASCII) first occurs in `text` from `from` on, ASCII letters
+// of the text taken in either case; -1 when it does not.
+qsizetype findLowered(QByteArrayView text, QByteArrayView lowerNeedle, qsizetype from = 0);
 
 // Collects suggestions in the order they are offered: prefix matches before substring
 // matches, each address once (by its key, a trailing "/" aside), at most `limit` of them.

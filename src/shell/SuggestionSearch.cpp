@@ -33,35 +33,37 @@ bool SuggestionSearch::changed(FileState& state, const QString& path) {
     return true;
 }
 
-void SuggestionSearch::readJournal(const QString& path, qint64 from) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || (from > 0 && !file.seek(from))) {
-        std::fprintf(stderr, "velmora: cannot read the journal %s for suggestions: %s\n",
-                     qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        journal_.clear();
-        journalState_ = {};
+void SuggestionSearch::refreshJournal() {
+    const QString path = textfile::findIgnoringCase(folder_, QStringLiteral("RaVod.vtl"));
+    if (!changed(journalState_, path))
+        return;
+    if (journalState_.size < 0) {
+        journal_.reset();
         return;
     }
-    if (from == 0)
-        journal_.clear();
-    journal_.emplace_back(file.readAll());
+    // A journal only grows, but for its clearing (which replaces the file) or another program
+    // cutting it: a grown one is counted on from its old end, any other one afresh.
+    if (journal_ && journal_->isFileAt(path)) {
+        // The last piece read may have been one of fewer lines than it now holds.
+        const qsizetype whole = journal_->size() / JournalLines::PieceLines;
+        if (journal_->extend()) {
+            heads_.resize(size_t(std::min<qsizetype>(qsizetype(heads_.size()), whole)));
+            return;
+        }
+    }
+    journal_.reset();
+    heads_.clear();
+    QString error;
+    journal_ = JournalLines::read(path, &error);
+    if (!journal_) {
+        std::fprintf(stderr, "velmora: cannot read the journal for suggestions: %s\n",
+                     qUtf8Printable(error));
+        journalState_ = {};
+    }
 }
 
 void SuggestionSearch::refresh() {
-    const FileState before = journalState_;
-    const QString journal = textfile::findIgnoringCase(folder_, QStringLiteral("RaVod.vtl"));
-    if (changed(journalState_, journal)) {
-        if (journalState_.size < 0)
-            journal_.clear();
-        else {
-            // A journal only grows, but for its clearing; a grown one is read from its old end
-            // when that end closed a line.
-            const bool grown = journal == before.path && journalState_.file == before.file &&
-                               before.size > 0 && journalState_.size > before.size &&
-                               !journal_.empty() && journal_.back().endsWithLineEnd();
-            readJournal(journal, grown ? before.size : 0);
-        }
-    }
+    refreshJournal();
     const QString favorites = favorites::filePath(folder_);
     if (changed(favoritesState_, favorites)) {
         favorites_.clear();
@@ -72,14 +74,94 @@ void SuggestionSearch::refresh() {
     addressList_.refresh();
 }
 
+LineHeads SuggestionSearch::headsOf(QByteArrayView piece) {
+    LineHeads heads;
+    forEachLineOf(piece, [&heads](QByteArrayView line) {
+        heads.add(line);
+        return true;
+    });
+    heads.finish();
+    return heads;
+}
+
 void SuggestionSearch::prepare() {
     refresh();
+    // The heads of every piece, while the user has yet to type: the first key finds them.
+    if (!journal_)
+        return;
+    heads_.resize(size_t(journal_->pieces()));
+    for (qsizetype p = 0; p < journal_->pieces(); ++p)
+        if (!heads_[size_t(p)] && journal_->readPiece(p, piece_))
+            heads_[size_t(p)] = headsOf(QByteArrayView(piece_));
 }
 
 void SuggestionSearch::release() {
-    journal_.clear();
-    journal_.shrink_to_fit();
+    journal_.reset();
+    heads_ = {};
+    candidates_ = {};
+    piece_ = {};
     journalState_ = {};
+}
+
+bool SuggestionSearch::searchJournal(quint64 number, const SuggestionQuery& query,
+                                     SuggestionList& list) {
+    if (!journal_)
+        return true;
+    const QByteArrayView required = query.requiredBytes();
+    heads_.resize(size_t(journal_->pieces()));
+    for (qsizetype p = journal_->pieces() - 1; p >= 0; --p) {
+        // A newer search makes this one pointless.
+        if (latest_->load() != number)
+            return false;
+        std::optional<LineHeads>& heads = heads_[size_t(p)];
+        if (heads && list.wantsOnlyPrefix() && !query.mayStartAnyOf(*heads))
+            continue;
+        // A piece that the file no longer holds whole (cut meanwhile) gives what it still
+        // holds; the next search counts the file afresh.
+        const bool whole = journal_->readPiece(p, piece_);
+        const QByteArrayView piece(piece_);
+        if (!heads && whole) {
+            heads = headsOf(piece);
+            if (list.wantsOnlyPrefix() && !query.mayStartAnyOf(*heads))
+                continue;
+        }
+        // Only the lines that hold the bytes every match holds are looked at, oldest first.
+        candidates_.clear();
+        if (required.isEmpty())
+            forEachLineOf(piece, [this](QByteArrayView line) {
+                candidates_.push_back(line);
+                return true;
+            });
+        else
+            for (qsizetype at = findLowered(piece, required); at >= 0;) {
+                const qsizetype begin = piece.first(at).lastIndexOf('\n') + 1;
+                qsizetype end = piece.indexOf('\n', at);
+                const qsizetype next = end < 0 ? piece.size() : end + 1;
+                if (end < 0)
+                    end = piece.size();
+                if (end > begin && piece[end - 1] == '\r')
+                    --end;
+                const QByteArrayView line = piece.sliced(begin, end - begin);
+                // Bytes before the line's key ("www.") make no match.
+                const qsizetype from = begin + query.requiredFrom(line);
+                if (at < from) {
+                    // The next hit after the key's start: in this line, or the next one's.
+                    at = findLowered(piece, required, from);
+                    if (at < 0 || at >= next)
+                        continue;
+                }
+                candidates_.push_back(line);
+                at = findLowered(piece, required, next);
+            }
+        for (auto line = candidates_.rbegin(); line != candidates_.rend(); ++line) {
+            const SuggestionMatch match = query.match(*line, decoder_, list.wantsOnlyPrefix());
+            if (list.wants(match))
+                list.offer(decoder_.decode(*line), match);
+            if (list.isFull())
+                return true;
+        }
+    }
+    return true;
 }
 
 void SuggestionSearch::search(quint64 number, const QString& typed) {
@@ -93,17 +175,8 @@ void SuggestionSearch::search(quint64 number, const QString& typed) {
             list.offer(address, query.match(QStringView(address)));
         for (const QString& address : addressList_.entries())
             list.offer(address, query.match(QStringView(address)));
-        qsizetype checked = 0;
-        for (auto read = journal_.rbegin(); read != journal_.rend() && !list.isFull(); ++read)
-            for (qsizetype i = read->size() - 1; i >= 0 && !list.isFull(); --i) {
-                // A newer search makes this one pointless.
-                if ((++checked & 0xfff) == 0 && latest_->load() != number)
-                    return;
-                const QByteArrayView line = read->line(i);
-                const SuggestionMatch match = query.match(line, decoder_, list.wantsOnlyPrefix());
-                if (list.wants(match))
-                    list.offer(decoder_.decode(line), match);
-            }
+        if (!searchJournal(number, query, list))
+            return;
     }
     Q_EMIT found(number, typed, list.addresses());
 }

@@ -52,7 +52,10 @@ QtWebView* QtWebEngine::makeView(QWidget* parent) {
 WebView* QtWebEngine::createView(QWidget* parent) {
     if (QtWebView* view = spare_.data()) {
         spare_.clear();
+        view->setAttribute(Qt::WA_DontShowOnScreen, false);
         view->setParent(parent);
+        // Shown with its new window, like a view made for it.
+        view->setVisible(parent != nullptr);
         return view;
     }
     return makeView(parent);
@@ -107,6 +110,10 @@ void QtWebEngine::warmUp() {
     // view's history stays empty.
     spare_->engineView()->page()->runJavaScript(QStringLiteral("0"),
                                                 QWebEngineScript::ApplicationWorld);
+    // Shown, but not on the screen: its rendering surface is made and the software rasteriser's
+    // shaders built now rather than when the first browser window is shown at the user's click.
+    spare_->setAttribute(Qt::WA_DontShowOnScreen);
+    spare_->show();
 }
 
 std::shared_ptr<DownloadService> QtWebEngine::downloads() {

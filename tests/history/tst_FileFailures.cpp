@@ -105,8 +105,8 @@ private Q_SLOTS:
         const std::optional<JournalLines> lines = readJournal();
         QVERIFY(lines.has_value());
         QCOMPARE(lines->size(), 3);
-        QCOMPARE(lines->line(1), QByteArrayView("http://cut.te"));
-        QCOMPARE(lines->line(2), QByteArrayView("http://b.test/"));
+        QCOMPARE(lines->line(1), QByteArray("http://cut.te"));
+        QCOMPARE(lines->line(2), QByteArray("http://b.test/"));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QtTest>
@@ -223,6 +224,88 @@ private Q_SLOTS:
         box->view()->scrollToBottom();
         box->view()->viewport()->repaint();
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Another program appends to the journal or cuts it while its lines are counted and read:
+    // the lines counted stay readable, new ones are counted on from the old end (a last line
+    // without an end goes on), and lines the file no longer holds read as empty, never a fault.
+    void linesOfAFileGrownAndCutByAnotherWriter() {
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i)
+            bytes += "http://site" + QByteArray::number(i) + ".test/\r\n";
+        bytes += "http://cu";
+        env->writeFile(QStringLiteral("RaVod.vtl"), bytes);
+        std::optional<JournalLines> lines = readJournal();
+        QVERIFY(lines.has_value());
+        QCOMPARE(lines->size(), 1001);
+        QCOMPARE(lines->line(1000), QByteArray("http://cu"));
+
+        QFile file(journalPath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("t.test/\r\nhttp://new.test/\r\n");
+        file.flush();
+        QCOMPARE(lines->size(), 1001); // counted as read
+        QVERIFY(lines->extend());
+        QCOMPARE(lines->size(), 1002);
+        QCOMPARE(lines->line(999), QByteArray("http://site999.test/"));
+        QCOMPARE(lines->line(1000), QByteArray("http://cut.test/"));
+        QCOMPARE(lines->line(1001), QByteArray("http://new.test/"));
+
+        // Cut in place to its first 100 lines and a half.
+        const qint64 kept = bytes.indexOf("http://site100.") + 8;
+        QVERIFY(file.resize(kept));
+        QCOMPARE(lines->line(99), QByteArray("http://site99.test/"));
+        QCOMPARE(lines->line(100), QByteArray("http://s"));
+        QCOMPARE(lines->line(500), QByteArray());
+        QCOMPARE(lines->line(1001), QByteArray());
+        qsizetype visited = 0;
+        QByteArray piece;
+        QCOMPARE(lines->pieces(), 1);
+        QVERIFY(!lines->readPiece(0, piece));
+        forEachLineOf(QByteArrayView(piece), [&](QByteArrayView) { return ++visited > 0; });
+        QCOMPARE(visited, 101);
+        QVERIFY(!lines->extend());
+        QVERIFY(lines->isFileAt(journalPath()));
+        clearJournal(); // replaces the file
+        QVERIFY(!lines->isFileAt(journalPath()));
+    }
+
+    void windowListsAJournalGrownAndCutWhileItIsOpen() {
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes += "http://site" + QByteArray::number(i) + ".test/\r\n";
+        env->writeFile(QStringLiteral("RaVod.vtl"), bytes);
+        auto* journal = registry().show<frmLib>();
+        auto* box = journal->findChild<QComboBox*>(QStringLiteral("cboHref"));
+        QCOMPARE(box->count(), 3000);
+        QFile file(journalPath());
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        file.write("http://later.test/\r\n");
+        file.flush();
+        // The list stays as it was loaded.
+        QCOMPARE(box->count(), 3000);
+        QCOMPARE(box->itemText(2999), QStringLiteral("http://site2999.test/"));
+
+        QVERIFY(file.resize(bytes.indexOf("http://site2000.")));
+        box->showPopup();
+        auto* view = qobject_cast<UniformRowsView*>(box->view());
+        QTRY_VERIFY(view->isVisible());
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentIndex().row(), 2999);
+        QCOMPARE(box->itemText(2999), QString());
+        QCOMPARE(box->itemText(1999), QStringLiteral("http://site1999.test/"));
+        box->hidePopup();
+        QTRY_VERIFY(!view->isVisible());
+        // Written over with fewer, longer lines: rows read whatever lies there, within the rows.
+        QVERIFY(file.resize(0));
+        file.write(QByteArray(100'000, 'x') + "\r\nhttp://over.test/\r\n");
+        file.flush();
+        QCOMPARE(box->findText(QStringLiteral("http://over.test/"),
+                               Qt::MatchFixedString | Qt::MatchCaseSensitive),
+                 -1);
+        QCOMPARE(box->itemText(2500), QString());
+        press(journal, "UserControl12");
+        QCOMPARE(box->count(), 0);
     }
 
     void missingJournalLeavesTheListEmpty() {

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace velmora;
 using velmora::test::FakeWebView;
@@ -228,6 +230,49 @@ private Q_SLOTS:
         appendJournalLine(QStringLiteral("http://newer.test/"));
         type(browser, QStringLiteral("/"));
         QCOMPARE(rows(browser.popup), strings({"http://newer.test/", "http://new.test/"}));
+    }
+
+    // Another program cuts the journal in place and writes it anew while the suggestions read
+    // it: the next key finds what the file holds now; nothing read past its end can fault.
+    void aJournalCutAndGrownByAnotherWriterWhileSearched() {
+        QByteArray bytes;
+        for (int i = 0; i < 100'000; ++i)
+            bytes += "http://old" + QByteArray::number(i) + ".test/page\r\n";
+        env->writeFile(QStringLiteral("RaVod.vtl"), bytes);
+        Browser browser;
+        openBrowser(browser);
+        type(browser, QStringLiteral("old99999"));
+        QCOMPARE(rows(browser.popup), strings({"http://old99999.test/page"}));
+
+        QFile file(journalPath());
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        QVERIFY(file.resize(bytes.indexOf("http://old50000.")));
+        file.write("http://old-new.test/\r\n");
+        file.flush();
+        QTest::keyClick(browser.box, Qt::Key_Backspace);
+        type(browser, QStringLiteral("9"));
+        QVERIFY(!browser.popup->isVisible());
+        type(browser, QStringLiteral("\b\b\b\b\b"));
+        QCOMPARE(rows(browser.popup).first(2),
+                 strings({"http://old-new.test/", "http://old49999.test/page"}));
+
+        // Cut and written again over and over while keys are typed: every key is answered.
+        std::atomic<bool> typing = true;
+        std::thread writer([&] {
+            QFile other(journalPath());
+            if (!other.open(QIODevice::ReadWrite | QIODevice::Append))
+                return;
+            for (int round = 0; typing && round < 100'000; ++round) {
+                other.resize(round % 2 == 0 ? 0 : bytes.size() / 3);
+                other.write(bytes.first(bytes.size() / 2 + round % 1000));
+                other.flush();
+            }
+        });
+        for (int i = 0; i < 20; ++i)
+            type(browser, i % 2 == 0 ? QStringLiteral("1") : QStringLiteral("\b"));
+        typing = false;
+        writer.join();
+        QVERIFY(browser.box->lineEdit()->text().startsWith(QStringLiteral("old")));
     }
 
     void arrowsAndEnterGoToThePickedAddress() {
