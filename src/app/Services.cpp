@@ -147,7 +147,7 @@ bool startWebEngine() {
         std::fprintf(stderr, "velmora: OpenGL gave no context to share with the web view\n");
     WebEngineLoad load =
         loadWebEngineModule(webEngineModuleFolders(QCoreApplication::applicationDirPath()),
-                            {s.dialogs, config::HomePageAddress});
+                            {s.dialogs, config::HomePageAddress, s.contentFilterState});
     if (!load.engine) {
         failed = true;
         const QString text = load.error + QStringLiteral("\nБез него программа не может показывать "

@@ -35,6 +35,7 @@ enum class PageMenuItem {
     SearchSelection,
     SavePage,
     ViewSource,
+    ContentFilter,
     Inspect,
 };
 

@@ -18,6 +18,7 @@
 #include "pagetools/PageContentTools.h"
 #include "pagetools/StartToolbar.h"
 #include "pagetools/TextSize.h"
+#include "pagetools/frmContentFilter.h"
 #include "search/Form2.h"
 #include "search/LastEngine.h"
 #include "search/SearchToolbar.h"
@@ -220,6 +221,8 @@ Form1::Form1() {
     connect(VMB, &WebView::PrintRequested, this, [this] { pagetools::PrintPage(this); });
     connect(VMB, &WebView::SavePageRequested, this, [this] { pagetools::SavePage(this); });
     connect(VMB, &WebView::ViewSourceRequested, this, [this] { pagetools::ShowPageSource(this); });
+    connect(VMB, &WebView::ContentFilterRequested, this,
+            [this] { registry().show<pagetools::frmContentFilter>()->showFor(this); });
     connect(VMB, &WebView::SearchRequested, this, [](const QString& text) {
         openSecondaryWindowAt(search::phraseSearchAddress(*services().settings, text));
     });
@@ -415,6 +418,8 @@ void Form1::buildMenus() {
                  {QStringLiteral("mnuPing"), QStringLiteral("Пинг"), showing<frmPing>()},
                  {QStringLiteral("mnuWhoIs"), QStringLiteral("WhoIs"), showing<frmWhoIs>()},
                  {QStringLiteral("mnuDownloads"), QStringLiteral("Загрузки"), showDownloads},
+                 {QStringLiteral("mnuContentFilter"), QStringLiteral("Блокировка рекламы"),
+                  [this] { registry().show<pagetools::frmContentFilter>()->showFor(this); }},
              });
     auto* downloadsKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Y")), this);
     connect(downloadsKey, &QShortcut::activated, this, showDownloads);

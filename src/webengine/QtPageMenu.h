@@ -30,6 +30,7 @@ Q_SIGNALS:
     void openInNewWindow(const QUrl& url);
     void savePage();
     void viewSource();
+    void contentFilter();
     void searchSelection(const QString& text);
     void inspect();
 

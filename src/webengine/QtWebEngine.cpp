@@ -1,5 +1,6 @@
 #include "webengine/QtWebEngine.h"
 
+#include "webengine/ContentFilterInterceptor.h"
 #include "webengine/QtDownloads.h"
 #include "webengine/QtWebView.h"
 
@@ -13,7 +14,9 @@ namespace velmora {
 
 QtWebEngine::QtWebEngine(WebEngineSetup setup)
     : setup_(std::move(setup))
-    , downloads_(std::make_shared<QtDownloadService>(persistentWebProfile())) {}
+    , downloads_(std::make_shared<QtDownloadService>(persistentWebProfile())) {
+    installContentFilter(persistentWebProfile(), setup_.contentFilter);
+}
 
 QtWebEngine::~QtWebEngine() {
     delete spare_.data();

@@ -69,6 +69,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
             [this](const QUrl& url) { Q_EMIT OpenInNewWindow(url.toString()); });
     connect(pageMenu_, &QtPageMenu::savePage, this, &WebView::SavePageRequested);
     connect(pageMenu_, &QtPageMenu::viewSource, this, &WebView::ViewSourceRequested);
+    connect(pageMenu_, &QtPageMenu::contentFilter, this, &WebView::ContentFilterRequested);
     connect(pageMenu_, &QtPageMenu::searchSelection, this, &WebView::SearchRequested);
     connect(pageMenu_, &QtPageMenu::inspect, this, &QtWebView::showDeveloperTools);
 

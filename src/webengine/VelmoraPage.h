@@ -9,6 +9,8 @@ class QWidget;
 
 namespace velmora {
 
+class PageFilter;
+
 // The page of a web view: pop-ups are refused through the view (newWindowAsked), JavaScript
 // boxes go through the program's dialogs, modal to the view's window only. From a page
 // load's second box on, the box offers to silence the page; a silenced page's boxes are
@@ -45,6 +47,8 @@ private:
 
     QWidget* owner_;
     std::shared_ptr<Dialogs> dialogs_;
+    // Element hiding and the page for a blocked address.
+    PageFilter* filter_;
 };
 
 } // namespace velmora
