@@ -39,7 +39,8 @@ const std::string Rules = "[Adblock Plus 2.0]\n"
                           "/banner_ads/\n"
                           "/pixel.gif?\n"
                           "###ad_banner\n"
-                          "##.ad--728x90\n";
+                          "##.ad--728x90\n"
+                          "/blocked-page$document\n";
 
 const QStringList AdvertisingPaths = {
     QStringLiteral("/ads/banners/top.png"), QStringLiteral("/banner_ads/side.png"),
@@ -185,6 +186,32 @@ private Q_SLOTS:
         QVERIFY(!server.requested.contains(QStringLiteral("/story.png")));
         QVERIFY(server.requested.contains(QStringLiteral("/banner_ads/side.png")));
         QCOMPARE(display(load.page, QStringLiteral("#ad_banner")), QStringLiteral("block"));
+        close(load);
+    }
+
+    // A page that a filter blocks whole is our page, which names the filter and opens the page
+    // anyway when asked.
+    void aBlockedPageSaysWhyAndOpensAnyway() {
+        server.page(QStringLiteral("/blocked-page"),
+                    "<html><body><p id=\"story\">the page itself</p></body></html>");
+        server.requested.clear();
+        Load load = open(QStringLiteral("/blocked-page"));
+        QVERIFY(waitUntil([&] {
+            return evaluate(load.page, QStringLiteral("document.body && document.body.innerText"))
+                .toString()
+                .contains(
+                    QStringLiteral("Страница заблокирована фильтром «/blocked-page$document»"));
+        }));
+        QVERIFY(!server.requested.contains(QStringLiteral("/blocked-page")));
+        QCOMPARE(load.page->url(), QUrl(server.url(QStringLiteral("/blocked-page"))));
+
+        evaluate(load.page, QStringLiteral("document.getElementById('open-anyway').click()"));
+        QVERIFY(waitUntil([&] {
+            return evaluate(load.page, QStringLiteral("document.getElementById('story') && "
+                                                      "document.getElementById('story').innerText"))
+                       .toString() == QStringLiteral("the page itself");
+        }));
+        QVERIFY(server.requested.contains(QStringLiteral("/blocked-page")));
         close(load);
     }
 
