@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QThreadPool>
 #include <cstdio>
+#include <exception>
 
 namespace velmora::contentfilter {
 
@@ -265,9 +266,20 @@ void ContentFilterService::rebuild() {
             texts.push_back({source.id.toStdString(), bytes.toStdString()});
         }
         texts.push_back({UserRulesName.toStdString(), userRules});
-        EngineLoad load = loadOrBuildEngine(texts, version, cachePath);
+        EngineLoad load;
+        try {
+            load = loadOrBuildEngine(texts, version, cachePath);
+        } catch (const std::exception& failure) {
+            // Out of memory, most likely: the last good engine stays in use.
+            load.engine = state->engine();
+            load.notes.append(QStringLiteral("фильтры не собраны: %1; в работе прежние")
+                                  .arg(QString::fromLocal8Bit(failure.what())));
+        }
         // Straight from here: the first page's requests wait for this, not for the UI thread.
-        state->setEngine(load.engine);
+        if (load.engine)
+            state->setEngine(load.engine);
+        else
+            state->markReady();
         if (!*alive)
             return;
         QMetaObject::invokeMethod(
@@ -282,7 +294,8 @@ void ContentFilterService::rebuild() {
                 service.buildNotes_ = load.notes;
                 for (const QString& note : load.notes)
                     std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(note));
-                const std::vector<ListStats>& stats = load.engine->stats();
+                static const std::vector<ListStats> none;
+                const std::vector<ListStats>& stats = load.engine ? load.engine->stats() : none;
                 for (FilterList& list : service.lists_) {
                     list.stats = {};
                     for (const ListStats& one : stats)
