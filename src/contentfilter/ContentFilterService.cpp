@@ -296,6 +296,10 @@ void ContentFilterService::rebuild() {
                     std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(note));
                 static const std::vector<ListStats> none;
                 const std::vector<ListStats>& stats = load.engine ? load.engine->stats() : none;
+                service.userRulesStats_ = {};
+                for (const ListStats& one : stats)
+                    if (QString::fromStdString(one.name) == UserRulesName)
+                        service.userRulesStats_ = one;
                 for (FilterList& list : service.lists_) {
                     list.stats = {};
                     for (const ListStats& one : stats)

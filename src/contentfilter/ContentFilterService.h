@@ -98,6 +98,9 @@ public:
     void updateNow();
     void updateDue();
     bool updating() const { return !fetches_.isEmpty(); }
+    bool fetching(const QString& id) const { return fetches_.contains(id); }
+    // What the user's own rules gave.
+    const ListStats& userRulesStats() const { return userRulesStats_; }
 
     QStringList allowedSites() const { return allowedSites_; }
     bool siteAllowed(const QString& host) const;
@@ -134,6 +137,7 @@ private:
     std::shared_ptr<FilterState> state_ = std::make_shared<FilterState>();
     QList<FilterList> lists_;
     QString userRules_;
+    ListStats userRulesStats_;
     QStringList allowedSites_;
     QNetworkAccessManager* network_;
     QHash<QString, QPointer<QNetworkReply>> fetches_;

@@ -78,7 +78,8 @@ frmContentFilter::frmContentFilter() {
     prgUpdate->hide();
     layout->addWidget(prgUpdate);
 
-    auto* rulesLabel = new QLabel(QStringLiteral("&Мои правила"), this);
+    rulesLabel_ = new QLabel(QStringLiteral("&Мои правила"), this);
+    QLabel* rulesLabel = rulesLabel_;
     layout->addWidget(rulesLabel);
     txtMyRules = named(new QPlainTextEdit(this), "txtMyRules");
     txtMyRules->setPlaceholderText(QStringLiteral("||реклама.example^\n##.рекламный-блок"));
@@ -202,11 +203,22 @@ void frmContentFilter::fillLists() {
                        : QStringLiteral("ещё не загружен"))
                 : QStringLiteral("копия системы");
         item->setText(UpdatedColumn, updated);
-        item->setText(StateColumn, list.error.isEmpty() ? QStringLiteral("в работе") : list.error);
+        QString state = list.error;
+        if (service_->fetching(list.id))
+            state = QStringLiteral("загружается...");
+        else if (state.isEmpty())
+            state = list.subscription() && !list.updated.isValid() ? QStringLiteral("нет копии")
+                                                                   : QStringLiteral("в работе");
+        item->setText(StateColumn, state);
         item->setToolTip(StateColumn, list.error);
         if (list.id == current)
             lstLists->setCurrentItem(item);
     }
+    const contentfilter::ListStats& mine = service_->userRulesStats();
+    rulesLabel_->setText(
+        QStringLiteral("&Мои правила (в работе: %1, пропущено: %2)")
+            .arg(russian.toString(qulonglong(mine.networkFilters + mine.hidingRules)),
+                 russian.toString(qulonglong(mine.skipped))));
     QStringList status;
     if (service_->building())
         status << QStringLiteral("Фильтры собираются...");

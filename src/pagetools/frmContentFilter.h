@@ -64,6 +64,7 @@ private:
     QCheckBox* chkAllowSite = nullptr;
     QLabel* lblBlocked = nullptr;
     QLabel* lblStatus = nullptr;
+    QLabel* rulesLabel_ = nullptr;
 };
 
 } // namespace pagetools

@@ -588,8 +588,8 @@ private Q_SLOTS:
             additions << item->text();
         QCOMPARE(additions,
                  QStringList({QStringLiteral("Пинг"), QStringLiteral("WhoIs"),
-                              QStringLiteral("Загрузки"), QStringLiteral("Размер текста"),
-                              QStringLiteral("Запуск")}));
+                              QStringLiteral("Загрузки"), QStringLiteral("Блокировка рекламы"),
+                              QStringLiteral("Размер текста"), QStringLiteral("Запуск")}));
         // "Загрузки" and Ctrl+Shift+Y show the downloads window.
         main->addonsMenu()->actions().at(2)->trigger();
         QVERIFY(registry().find<frmDownloads>()->isVisible());
