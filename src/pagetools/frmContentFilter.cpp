@@ -222,6 +222,11 @@ void frmContentFilter::fillLists() {
     QStringList status;
     if (service_->building())
         status << QStringLiteral("Фильтры собираются...");
+    else if (service_->state()->engine())
+        status << (service_->lastFromCache()
+                       ? QStringLiteral("Фильтры прочитаны из кэша за %1 мс.")
+                       : QStringLiteral("Фильтры собраны из списков за %1 мс."))
+                      .arg(service_->lastBuildMs());
     status << service_->buildNotes();
     if (!service_->enabled())
         status << QStringLiteral("Блокировка выключена.");

@@ -113,7 +113,10 @@ void PageFilter::navigating(const QUrl& url, QWebEnginePage::NavigationType type
         sheetOfHost_.clear();
         sheetsEngine_ = engine;
     }
-    if (off || (isMainFrame && state_->siteAllowed(url.host().toStdString()))) {
+    // On a site the user let through, its frames show whole too.
+    if (isMainFrame)
+        siteAllowed_ = state_->siteAllowed(url.host().toStdString());
+    if (off || siteAllowed_) {
         sheets_.clear();
         sheetOfHost_.clear();
         updateScript();

@@ -49,6 +49,7 @@ private:
     QStringList sheets_;
     QHash<QString, int> sheetOfHost_;
     QString installed_;
+    bool siteAllowed_ = false;
     // The address our blocked page stands for, while it is shown.
     QUrl blockedShown_;
 };

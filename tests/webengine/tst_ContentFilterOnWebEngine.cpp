@@ -174,6 +174,9 @@ private Q_SLOTS:
         for (const QString& path : AdvertisingPaths)
             QVERIFY2(server.requested.contains(path), qPrintable(path));
         QCOMPARE(display(load.page, QStringLiteral("#ad_banner")), QStringLiteral("block"));
+        QCOMPARE(display(load.page, QStringLiteral(".ad--728x90"),
+                         QStringLiteral("document.getElementById('frame').contentDocument")),
+                 QStringLiteral("block"));
         close(load);
     }
 
