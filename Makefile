@@ -7,8 +7,8 @@ JOBS ?= $(shell nproc)
 # Building and running.
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-webengine-dev \
                 qt6-webchannel-dev qt6-5compat-dev qt6-translations-l10n libcurl4-openssl-dev \
-                fonts-dejavu-core libqt6sql6-sqlite libpsl-dev libre2-dev zlib1g-dev hunspell-ru hunspell-en-us \
-                webext-ublock-origin-chromium
+                fonts-dejavu-core libqt6sql6-sqlite libpsl-dev libre2-dev zlib1g-dev hunspell-ru \
+                hunspell-en-us webext-ublock-origin-chromium
 # Running the tests: a display-less Qt, real network peers on loopback and in namespaces.
 TEST_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev xvfb xauth iproute2 iputils-ping traceroute \
                  nftables whois openbox proftpd-core openssl nginx-light \

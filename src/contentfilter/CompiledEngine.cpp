@@ -435,7 +435,7 @@ bool CompiledEngine::compileRegexes(std::string* error) {
             compileRegex(string(filter.pattern, filter.patternLength), filter.flags & MatchCase);
         if (!regex) {
             if (error)
-                *error = "a regex of the cache does not compile";
+                *error = "кэш повреждён: регулярное выражение не компилируется";
             return false;
         }
         regexes_.push_back(std::move(regex));
@@ -562,13 +562,17 @@ std::uint32_t hostKeyOf(std::string_view pattern) {
 
 std::uint32_t EngineBuilder::chooseKey(const CompiledEngine::Filter& filter,
                                        const std::vector<std::uint32_t>& candidates) {
-    if (filter.flags & HostAnchor) {
-        if (const std::uint32_t key =
-                hostKeyOf(engine_.string(filter.pattern, filter.patternLength)))
-            return key;
-    }
+    // The rarest of its tokens and, for a filter anchored at a host, the host itself: a
+    // whole-host filter is found by its host alone, one with a path often by a rarer token.
     std::uint32_t best = 0;
     std::uint64_t bestWeight = std::numeric_limits<std::uint64_t>::max();
+    if (filter.flags & HostAnchor) {
+        if (const std::uint32_t key =
+                hostKeyOf(engine_.string(filter.pattern, filter.patternLength))) {
+            best = key;
+            bestWeight = tokenUse_[key];
+        }
+    }
     for (std::uint32_t token : candidates) {
         std::uint64_t weight = tokenUse_[token];
         if (isCommonToken(token))
@@ -652,6 +656,8 @@ void EngineBuilder::build(const std::vector<ListText>& lists) {
         ListStats stats;
         stats.name = lists[list].name;
         std::string_view text = lists[list].text;
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
         while (!text.empty()) {
             const std::size_t end = std::min(text.find('\n'), text.size());
             std::string_view line = text.substr(0, end);
@@ -736,6 +742,10 @@ void EngineBuilder::build(const std::vector<ListText>& lists) {
         }
         for (std::uint32_t token : tokens)
             ++tokenUse_[token];
+        if (syntax.flags & HostAnchor) {
+            if (const std::uint32_t key = hostKeyOf(syntax.pattern))
+                ++tokenUse_[key];
+        }
         candidates.push_back(std::move(tokens));
         engine_.filters_.push_back(filter);
     }
@@ -780,7 +790,8 @@ namespace {
 class Writer {
 public:
     void raw(const void* data, std::size_t size) {
-        out.append(static_cast<const char*>(data), size);
+        if (size > 0)
+            out.append(static_cast<const char*>(data), size);
     }
     template <typename T> void value(T item) {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -805,7 +816,8 @@ public:
     bool raw(void* data, std::size_t size) {
         if (size > in_.size())
             return false;
-        std::memcpy(data, in_.data(), size);
+        if (size > 0)
+            std::memcpy(data, in_.data(), size);
         in_.remove_prefix(size);
         return true;
     }
@@ -891,7 +903,7 @@ public:
             engine.stats_.push_back(std::move(stats));
         }
         if (!ok || !reader.done())
-            return "the cache is cut short or has bytes too many";
+            return "кэш обрезан или содержит лишние байты";
         return check(engine);
     }
 
@@ -905,62 +917,64 @@ private:
             if (!within(filter.text, filter.textLength, strings) ||
                 !within(filter.pattern, filter.patternLength, strings) ||
                 !within(filter.domains, filter.domainCount, engine.domains_.size()))
-                return "a filter of the cache points outside it";
+                return "кэш повреждён: фильтр указывает за его пределы";
             if ((filter.flags & Regex) &&
                 (filter.regex >= engine.regexFilters_.size() ||
                  &engine.filters_[engine.regexFilters_[filter.regex]] != &filter))
-                return "a regex filter of the cache is out of place";
+                return "кэш повреждён: регулярное выражение не на своём месте";
         }
         for (std::uint32_t id : engine.regexFilters_) {
             if (id >= filters || !(engine.filters_[id].flags & Regex))
-                return "a regex filter of the cache is out of place";
+                return "кэш повреждён: регулярное выражение не на своём месте";
         }
         for (const CompiledEngine::Index& index : engine.indexes_) {
             const std::size_t size = index.table.size();
             if (size != 0 && (!std::has_single_bit(size) || size < 2))
-                return "an index of the cache has a wrong size";
+                return "кэш повреждён: неверный размер индекса";
             bool empty = size == 0;
             for (const CompiledEngine::Bucket& bucket : index.table) {
                 if (bucket.key == 0)
                     empty = true;
                 else if (!within(bucket.begin, bucket.count, index.ids.size()))
-                    return "an index of the cache points outside it";
+                    return "кэш повреждён: индекс указывает за его пределы";
             }
             if (!empty)
-                return "an index of the cache is full";
+                return "кэш повреждён: индекс переполнен";
             for (const auto* list : {&index.ids, &index.untokened}) {
                 for (std::uint32_t id : *list) {
                     if (id >= filters)
-                        return "an index of the cache names a filter it does not hold";
+                        return "кэш повреждён: индекс ссылается на отсутствующий фильтр";
                 }
             }
         }
         for (const CompiledEngine::Selector& selector : engine.selectors_) {
             if (!within(selector.text, selector.length, strings))
-                return "a selector of the cache points outside it";
+                return "кэш повреждён: селектор указывает за его пределы";
+            if (!isSafeSelector(engine.string(selector.text, selector.length)))
+                return "кэш повреждён: селектор нарушил бы таблицу стилей";
         }
         for (std::uint32_t id : engine.genericSelectors_) {
             if (id >= engine.selectors_.size())
-                return "a hiding rule of the cache names a selector it does not hold";
+                return "кэш повреждён: правило скрытия ссылается на отсутствующий селектор";
         }
         for (const CompiledEngine::HidingRule& rule : engine.hidingRules_) {
             if (rule.selector >= engine.selectors_.size() ||
                 !within(rule.domains, rule.domainCount, engine.domains_.size()))
-                return "a hiding rule of the cache points outside it";
+                return "кэш повреждён: правило скрытия указывает за его пределы";
         }
         for (const CompiledEngine::KeyedRule& keyed : engine.keyedRules_) {
             if (keyed.rule >= engine.hidingRules_.size())
-                return "a hiding rule of the cache points outside it";
+                return "кэш повреждён: правило скрытия указывает за его пределы";
         }
         for (std::uint32_t rule : engine.unkeyedRules_) {
             if (rule >= engine.hidingRules_.size())
-                return "a hiding rule of the cache points outside it";
+                return "кэш повреждён: правило скрытия указывает за его пределы";
         }
         auto byDomain = [](const auto& a, const auto& b) { return a.domain < b.domain; };
         if (!std::is_sorted(engine.keyedRules_.begin(), engine.keyedRules_.end(), byDomain) ||
             !std::is_sorted(engine.hidingExceptions_.begin(), engine.hidingExceptions_.end(),
                             byDomain))
-            return "the hiding rules of the cache are out of order";
+            return "кэш повреждён: правила скрытия не упорядочены";
         return nullptr;
     }
 };
@@ -986,27 +1000,27 @@ CompiledEngine::fromBytes(std::string_view bytes, std::string_view key, std::str
         return nullptr;
     };
     if (!bytes.starts_with(Magic))
-        return fail("not a compiled filter cache of this program");
+        return fail("это не скомпилированный кэш фильтров Velmora");
     Reader reader(bytes.substr(Magic.size()));
     std::uint32_t version = 0;
     std::string storedKey;
     std::uint64_t size = 0;
     std::uint32_t checksum = 0;
     if (!reader.value(version))
-        return fail("the cache is cut short");
+        return fail("кэш обрезан");
     if (version != FormatVersion)
-        return fail("the cache was written in another format version");
+        return fail("кэш записан в другой версии формата");
     if (!reader.text(storedKey) || !reader.value(size) || !reader.value(checksum))
-        return fail("the cache is cut short");
+        return fail("кэш обрезан");
     if (storedKey != key)
-        return fail("the cache was built from other lists or by another version");
+        return fail("кэш собран из других списков или другой версией программы");
     const std::size_t header = Magic.size() + sizeof version + sizeof(std::uint64_t) +
                                storedKey.size() + sizeof size + sizeof checksum;
     const std::string_view body = bytes.substr(header);
     if (body.size() != size)
-        return fail(body.size() < size ? "the cache is cut short" : "the cache has bytes too many");
+        return fail(body.size() < size ? "кэш обрезан" : "в кэше лишние байты");
     if (crc32_z(0, reinterpret_cast<const Bytef*>(body.data()), body.size()) != checksum)
-        return fail("the cache is corrupt (its checksum differs)");
+        return fail("кэш повреждён: контрольная сумма не совпадает");
     auto engine = std::make_shared<CompiledEngine>();
     if (const char* why = EngineReader::read(*engine, body))
         return fail(why);

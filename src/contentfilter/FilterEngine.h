@@ -73,6 +73,11 @@ public:
     static std::shared_ptr<const FilterEngine> load(std::string_view bytes, std::string_view key,
                                                     std::string* error);
 
+    // Whether a text fetched for a list is a filter list at all, and not an HTML page (a
+    // portal's or a server's error page), a binary file or an empty answer: empty when it is,
+    // otherwise why not, in words for the window.
+    static std::string notAFilterList(std::string_view text);
+
     virtual Decision match(const Request& request) const = 0;
 
     // The style sheet that hides the page's advertising boxes: every generic rule and those of

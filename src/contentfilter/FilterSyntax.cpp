@@ -254,6 +254,8 @@ std::vector<DomainEntry> parseDomainList(std::string_view list, char separator) 
 ParsedLine parseFilterLine(std::string_view line) {
     if (line.size() > MaxLineLength)
         return skipped("a line longer than 256 KB");
+    if (line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3); // the byte order mark of a list saved by a Windows editor
     line = trimmed(line);
     if (line.empty() || line.front() == '!' || line.front() == '[')
         return {};

@@ -231,6 +231,32 @@ private Q_SLOTS:
         QCOMPARE(stats.skipped, std::size_t(8));
     }
 
+    void tellsAListFromOtherAnswers_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("why"); // empty: a list
+        QTest::newRow("list") << QByteArray("[Adblock Plus 2.0]\n! Title: x\n||ads.net^\n")
+                              << QString();
+        QTest::newRow("hiding rules only") << QByteArray("\xEF\xBB\xBF##.ad\r\n") << QString();
+        QTest::newRow("html page")
+            << QByteArray("\n<!DOCTYPE html><html><body>502 Bad Gateway</body></html>")
+            << QStringLiteral("страница HTML");
+        QTest::newRow("binary") << QByteArray("\x1f\x8b\x08\x00\x00", 5)
+                                << QStringLiteral("двоичный файл");
+        QTest::newRow("empty") << QByteArray(" \r\n") << QStringLiteral("пуст");
+        QTest::newRow("comments only")
+            << QByteArray("! Title: x\n! Expires: 4 days\n") << QStringLiteral("ни одного фильтра");
+    }
+
+    void tellsAListFromOtherAnswers() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, why);
+        const std::string got = FilterEngine::notAFilterList(text.toStdString());
+        if (why.isEmpty())
+            QCOMPARE(QString::fromStdString(got), QString());
+        else
+            QVERIFY2(QString::fromStdString(got).contains(why), got.c_str());
+    }
+
     void hidingStyleSheet() {
         const auto engine = engineOf("##.ad-generic\n##.ad--728x90\n"
                                      "news.example.org##.ad-news\n"
@@ -296,15 +322,15 @@ private Q_SLOTS:
         QVERIFY(FilterEngine::load(bytes, "lists-1 velmora-1.0", &error));
 
         QVERIFY(!FilterEngine::load(bytes, "lists-2 velmora-1.0", &error));
-        QVERIFY2(error.find("other lists") != std::string::npos, error.c_str());
+        QVERIFY2(error.find("других списков") != std::string::npos, error.c_str());
         QVERIFY(!FilterEngine::load("<html>Not found</html>", "k", &error));
-        QVERIFY2(error.find("not a compiled") != std::string::npos, error.c_str());
+        QVERIFY2(error.find("не скомпилированный кэш") != std::string::npos, error.c_str());
         QVERIFY(!FilterEngine::load({}, "k", &error));
 
         std::string otherVersion = bytes;
         otherVersion[8] = char(otherVersion[8] + 1);
         QVERIFY(!FilterEngine::load(otherVersion, "lists-1 velmora-1.0", &error));
-        QVERIFY2(error.find("format version") != std::string::npos, error.c_str());
+        QVERIFY2(error.find("версии формата") != std::string::npos, error.c_str());
 
         // Cut anywhere, or one byte changed anywhere: refused with a reason, never trusted.
         const std::size_t step = std::max<std::size_t>(1, bytes.size() / 997);
@@ -327,7 +353,8 @@ private Q_SLOTS:
     void pathologicalRegexIsBounded() {
         // A backtracking engine takes for ever on these; RE2 answers in linear time, and a
         // regex too large for its memory limit is left out and counted.
-        const auto engine = engineOf("/(a+)+$/\n/x\\.org\\/(a|aa)+b$/\n/((((a{100}){100}){100}){100})/\n");
+        const auto engine =
+            engineOf("/(a+)+$/\n/x\\.org\\/(a|aa)+b$/\n/((((a{100}){100}){100}){100})/\n");
         QCOMPARE(skippedOf(*engine), std::size_t(1));
         const std::string url = "https://x.org/" + std::string(100000, 'a') + "!";
         QVERIFY(!engine->match({url, url, RequestType::Image}).block);
