@@ -486,7 +486,8 @@ void ContentFilterService::onFetched(QNetworkReply* reply, const QString& id) {
             list->error = QStringLiteral("не удалось получить список: ") + reason.trimmed() + kept;
         } else {
             const QByteArray bytes = reply->readAll();
-            const QString problem = filterListProblem(bytes);
+            const QString problem = QString::fromStdString(FilterEngine::notAFilterList(
+                std::string_view(bytes.constData(), std::size_t(bytes.size()))));
             QString error;
             if (!problem.isEmpty()) {
                 list->error = QStringLiteral("ответ сервера — ") + problem + kept;

@@ -1,7 +1,6 @@
 #include "contentfilter/FilterListText.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <algorithm>
 
 namespace velmora::contentfilter {
@@ -55,38 +54,6 @@ QString headerValue(QByteArrayView text, QByteArrayView field) {
 }
 
 } // namespace
-
-QString filterListProblem(QByteArrayView text) {
-    text = withoutBom(text);
-    if (trimmed(text).isEmpty())
-        return QStringLiteral("пустой ответ вместо списка фильтров");
-    const QByteArrayView head = text.first(std::min(text.size(), HeaderBytes));
-    if (head.contains('\0'))
-        return QStringLiteral("двоичный файл, а не список фильтров");
-    // A server's error or sign-in page, answered with 200 instead of the list.
-    QByteArrayView first;
-    eachLine(head, [&](QByteArrayView line) {
-        first = line;
-        return line.isEmpty();
-    });
-    const QByteArray start =
-        first.first(std::min<qsizetype>(first.size(), 64)).toByteArray().toLower();
-    if (start.startsWith('<') || start.startsWith("<!doctype") ||
-        head.toByteArray().toLower().contains("<html"))
-        return QStringLiteral("страница HTML, а не список фильтров");
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(text);
-    if (utf8.hasError())
-        return QStringLiteral("текст не в UTF-8: это не список фильтров");
-    bool rule = false;
-    eachLine(text, [&](QByteArrayView line) {
-        rule = !line.isEmpty() && line.front() != '!' && line.front() != '[';
-        return !rule;
-    });
-    if (!rule)
-        return QStringLiteral("в списке нет ни одного правила");
-    return {};
-}
 
 int listExpiryHours(QByteArrayView text) {
     static const QRegularExpression expires(

@@ -248,7 +248,7 @@ private Q_SLOTS:
                                 << QStringLiteral("двоичный");
         QTest::newRow("no rules") << ScriptedHttpServer::answer("200 OK",
                                                                 "[Adblock Plus 2.0]\n! only\n")
-                                  << QStringLiteral("ни одного правила");
+                                  << QStringLiteral("ни одного фильтра");
         QTest::newRow("empty") << ScriptedHttpServer::answer("200 OK", "")
                                << QStringLiteral("пуст");
         QTest::newRow("not found")
@@ -329,7 +329,6 @@ private Q_SLOTS:
         QCOMPARE(listExpiryHours("! Expires: 9999 days\n"), 30 * 24);
         QCOMPARE(listTitle("\xEF\xBB\xBF[Adblock Plus 2.0]\n! Title: RU AdList\n"),
                  QStringLiteral("RU AdList"));
-        QCOMPARE(filterListProblem("||ads.example^\n"), QString());
     }
 };
 
