@@ -145,7 +145,6 @@ void ContentFilterService::start() {
 
 void ContentFilterService::readLists() {
     const QString path = QDir(setup_.dataFolder).filePath(ListsFile);
-    bool systemOffered = false;
     if (QFileInfo::exists(path)) {
         QString error;
         const QByteArray bytes = readBounded(path, setup_.maxListBytes, &error);
@@ -157,7 +156,7 @@ void ContentFilterService::readLists() {
                                          .arg(QDir::toNativeSeparators(path), parse.errorString())
                                    : error);
         } else {
-            systemOffered = root.value(u"systemOffered").toBool();
+            systemOffered_ = root.value(u"systemOffered").toBool();
             for (const QJsonValue& value : root.value(u"lists").toArray()) {
                 const QJsonObject item = value.toObject();
                 FilterList list;
@@ -178,7 +177,7 @@ void ContentFilterService::readLists() {
             }
         }
     }
-    if (systemOffered)
+    if (systemOffered_)
         return;
     // A first start, or the first since Debian's copies came: they are the lists in use.
     for (const SystemList& system : SystemLists) {
@@ -191,19 +190,17 @@ void ContentFilterService::readLists() {
             list.name = system.name;
             list.systemPath = file;
             lists_.append(list);
-            systemOffered = true;
+            systemOffered_ = true;
             break;
         }
     }
-    if (systemOffered)
+    if (systemOffered_)
         writeLists();
 }
 
 void ContentFilterService::writeLists() {
     QJsonArray items;
-    bool system = false;
     for (const FilterList& list : std::as_const(lists_)) {
-        system = system || !list.systemPath.isEmpty();
         items.append(QJsonObject{
             {QStringLiteral("id"), list.id},
             {QStringLiteral("name"), list.name},
@@ -217,9 +214,10 @@ void ContentFilterService::writeLists() {
         });
     }
     const QString path = QDir(setup_.dataFolder).filePath(ListsFile);
-    // Once the system's lists were taken (or removed by the user), they are not taken again.
-    const bool offered = system || QFileInfo::exists(path);
-    QJsonObject root{{QStringLiteral("systemOffered"), offered}, {QStringLiteral("lists"), items}};
+    // Once the system's lists were taken, they are not taken again, even when the user has
+    // removed them.
+    QJsonObject root{{QStringLiteral("systemOffered"), systemOffered_},
+                     {QStringLiteral("lists"), items}};
     QString error;
     if (!writeWhole(path, QJsonDocument(root).toJson(), &error)) {
         std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(error));

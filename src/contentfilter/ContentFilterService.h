@@ -137,6 +137,8 @@ private:
     std::shared_ptr<FilterState> state_ = std::make_shared<FilterState>();
     QList<FilterList> lists_;
     QString userRules_;
+    // Whether the system's lists were ever taken in.
+    bool systemOffered_ = false;
     ListStats userRulesStats_;
     QStringList allowedSites_;
     QNetworkAccessManager* network_;

@@ -143,6 +143,23 @@ private Q_SLOTS:
         QCOMPARE(third->lists().size(), 1);
     }
 
+    // Debian's copies installed after a first start are taken at the next.
+    void debiansCopiesComeWhenTheirPackageComes() {
+        QVERIFY(QDir().rename(path(QStringLiteral("debian")), path(QStringLiteral("later"))));
+        {
+            auto service = started();
+            QCOMPARE(service->lists().size(), 0);
+            QString error;
+            QVERIFY(service->addList(QStringLiteral("http://127.0.0.1:9/a.txt"), &error));
+            QVERIFY(service->addList(QStringLiteral("http://127.0.0.1:9/b.txt"), &error));
+            QVERIFY(waitForUpdate(*service));
+        }
+        QVERIFY(QDir().rename(path(QStringLiteral("later")), path(QStringLiteral("debian"))));
+        auto service = started();
+        QCOMPARE(service->lists().size(), 4);
+        QVERIFY(blocks(*service, "http://news.example/ads/banners/top.png"));
+    }
+
     // A cache cut in half, one of another version, or one that is not ours is rebuilt from
     // the lists, and the engine decides as before.
     void aBadCacheIsRebuilt_data() {
