@@ -10,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <chrono>
 
 namespace velmora {
 
@@ -21,6 +22,10 @@ constexpr int ErrBlockedByClient = -20;
 // A world of the program's own, apart from the page's scripts and from the other scripts of
 // the program.
 constexpr quint32 ElementHidingWorld = QWebEngineScript::UserWorld + 7;
+
+// How long the first navigation of a session waits for the first engine (built from the cache
+// in tens of milliseconds, from the lists in a few hundred).
+constexpr int FirstSheetWaitMs = 5000;
 
 } // namespace
 
@@ -106,7 +111,13 @@ void PageFilter::navigating(const QUrl& url, QWebEnginePage::NavigationType type
         }
         return;
     }
-    const std::shared_ptr<const contentfilter::FilterEngine> engine = state_->engine();
+    std::shared_ptr<const contentfilter::FilterEngine> engine = state_->engine();
+    // The session's first page, asked for while the first engine is still being built: the
+    // page could not load before it anyway (its requests wait for it), and its sheet is known
+    // only then.
+    if (!engine && state_->enabled() &&
+        state_->waitReady(std::chrono::milliseconds(FirstSheetWaitMs)))
+        engine = state_->engine();
     const bool off = !state_->enabled() || !engine;
     if (isMainFrame || engine != sheetsEngine_) {
         sheets_.clear();

@@ -11,6 +11,8 @@
 
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <chrono>
+#include <thread>
 
 using namespace velmora;
 using velmora::contentfilter::FilterEngine;
@@ -190,6 +192,30 @@ private Q_SLOTS:
         QVERIFY(server.requested.contains(QStringLiteral("/banner_ads/side.png")));
         QCOMPARE(display(load.page, QStringLiteral("#ad_banner")), QStringLiteral("block"));
         close(load);
+    }
+
+    // The session's first page, asked for while the first engine is still being built, waits
+    // for it: no advertising request goes out before it, and the boxes are hidden.
+    void theFirstPageWaitsForTheFirstEngine() {
+        auto slow = std::make_shared<FilterState>();
+        slow->expectEngine();
+        QWebEngineProfile* first = new QWebEngineProfile(this);
+        installContentFilter(first, slow);
+        std::swap(profile, first);
+        std::thread build([slow] {
+            // The build of the lists, slower than the page's first request.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            slow->setEngine(FilterEngine::build({{"test", Rules}}));
+        });
+        server.requested.clear();
+        Load load = open(QStringLiteral("/news"));
+        build.join();
+        std::swap(profile, first);
+        for (const QString& path : AdvertisingPaths)
+            QVERIFY2(!server.requested.contains(path), qPrintable(path));
+        QCOMPARE(display(load.page, QStringLiteral("#ad_banner")), QStringLiteral("none"));
+        close(load);
+        delete first;
     }
 
     // A page that a filter blocks whole is our page, which names the filter and opens the page
