@@ -421,6 +421,17 @@ void ContentFilterService::updateDue() {
     }
 }
 
+void ContentFilterService::stopUpdate() {
+    // Each reply's finished comes at once, and says it was stopped.
+    const QList<QPointer<QNetworkReply>> running = fetches_.values();
+    for (const QPointer<QNetworkReply>& reply : running) {
+        if (reply) {
+            reply->setProperty("stopped", true);
+            reply->abort();
+        }
+    }
+}
+
 void ContentFilterService::fetch(FilterList& list) {
     if (fetches_.contains(list.id))
         return;
@@ -463,7 +474,9 @@ void ContentFilterService::onFetched(QNetworkReply* reply, const QString& id) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QString keep = QStringLiteral("; оставлена прежняя копия");
         const QString kept = QFileInfo::exists(copyPath(id)) ? keep : QString();
-        if (reply->property("tooLarge").toBool()) {
+        if (reply->property("stopped").toBool()) {
+            list->error = QStringLiteral("обновление остановлено") + kept;
+        } else if (reply->property("tooLarge").toBool()) {
             list->error = QStringLiteral("список больше %1 МБ, он не принят")
                               .arg(setup_.maxListBytes / (1024 * 1024)) +
                           kept;

@@ -97,6 +97,8 @@ public:
     // Fetches every subscription now ("Обновить сейчас"), or those whose copy has expired.
     void updateNow();
     void updateDue();
+    // Stops the fetches under way; their lists keep what they had.
+    void stopUpdate();
     bool updating() const { return !fetches_.isEmpty(); }
     bool fetching(const QString& id) const { return fetches_.contains(id); }
     // What the user's own rules gave.

@@ -23,6 +23,9 @@ namespace velmora::pagetools {
 
 namespace {
 
+const QString UpdateCaption = QStringLiteral("&Обновить сейчас");
+const QString StopCaption = QStringLiteral("&Остановить обновление");
+
 enum Column { NameColumn, RulesColumn, SkippedColumn, UpdatedColumn, StateColumn };
 
 template <class T> T* named(T* widget, const char* name) {
@@ -69,7 +72,7 @@ frmContentFilter::frmContentFilter() {
     addRow->addWidget(cboAddress, 1);
     cmdAdd = named(new QPushButton(QStringLiteral("&Добавить"), this), "cmdAdd");
     cmdRemove = named(new QPushButton(QStringLiteral("&Удалить"), this), "cmdRemove");
-    cmdUpdate = named(new QPushButton(QStringLiteral("&Обновить сейчас"), this), "cmdUpdate");
+    cmdUpdate = named(new QPushButton(UpdateCaption, this), "cmdUpdate");
     addRow->addWidget(cmdAdd);
     addRow->addWidget(cmdRemove);
     addRow->addWidget(cmdUpdate);
@@ -121,9 +124,13 @@ void frmContentFilter::load() {
     connect(chkEnabled, &QCheckBox::clicked, service,
             &contentfilter::ContentFilterService::setEnabled);
     connect(cmdUpdate, &QPushButton::clicked, service, [this, service] {
+        if (service->updating()) {
+            service->stopUpdate();
+            return;
+        }
         prgUpdate->setRange(0, 0);
         prgUpdate->show();
-        cmdUpdate->setEnabled(false);
+        cmdUpdate->setText(StopCaption);
         service->updateNow();
     });
     connect(service, &contentfilter::ContentFilterService::updateProgress, this,
@@ -132,10 +139,11 @@ void frmContentFilter::load() {
                 prgUpdate->setValue(done);
                 prgUpdate->setFormat(QStringLiteral("%1 из %2").arg(done).arg(total));
                 prgUpdate->show();
+                cmdUpdate->setText(StopCaption);
             });
     connect(service, &contentfilter::ContentFilterService::updateFinished, this, [this] {
         prgUpdate->hide();
-        cmdUpdate->setEnabled(true);
+        cmdUpdate->setText(UpdateCaption);
     });
     connect(service, &contentfilter::ContentFilterService::listsChanged, this,
             &frmContentFilter::fillLists);
@@ -250,7 +258,7 @@ void frmContentFilter::addList() {
     }
     cboAddress->setCurrentIndex(-1);
     cboAddress->clearEditText();
-    cmdUpdate->setEnabled(false);
+    cmdUpdate->setText(StopCaption);
     prgUpdate->setRange(0, 0);
     prgUpdate->show();
 }

@@ -301,6 +301,12 @@ private Q_SLOTS:
             QStringLiteral("http://127.0.0.1:%1/easylist.txt").arg(server.serverPort());
         QVERIFY(service->addList(address, &error));
         QVERIFY(service->updating());
+        // Stopped by the user, then left to run out.
+        service->stopUpdate();
+        QVERIFY(!service->updating());
+        QVERIFY(listAt(*service, address)->error.contains(QStringLiteral("остановлено")));
+        service->updateNow();
+        QVERIFY(service->updating());
         QVERIFY(waitForUpdate(*service));
         QVERIFY2(listAt(*service, address)->error.contains(QStringLiteral("не присылал")),
                  qPrintable(listAt(*service, address)->error));
