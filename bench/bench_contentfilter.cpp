@@ -27,13 +27,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 bool readFile(const std::string& path, std::string& out) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    out = std::move(text).str();
-    return true;
+    out.resize(std::size_t(file.tellg()));
+    file.seekg(0);
+    return bool(file.read(out.data(), std::streamsize(out.size())));
 }
 
 RequestType typeOf(const std::string& name) {

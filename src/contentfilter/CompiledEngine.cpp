@@ -4,6 +4,7 @@
 #include "contentfilter/UrlPattern.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <libpsl.h>
@@ -82,6 +83,15 @@ struct Scratch {
 
 thread_local Scratch scratches[2];
 
+// A host's registrable domain, as the length of the end of the host it is.
+struct RegistrableMemo {
+    const psl_ctx_st* psl = nullptr;
+    std::string host;
+    std::size_t length = 0;
+};
+
+thread_local std::array<RegistrableMemo, 64> registrableMemo;
+
 std::size_t presentBit(std::uint32_t key, std::size_t bits) {
     return std::size_t((key * 0x2545F491u) >> 7) & (bits - 1);
 }
@@ -137,9 +147,17 @@ struct CompiledEngine::Context {
     }
 
     std::string_view registrable(const std::string& hostName) const {
-        const char* domain =
-            engine.psl_ ? psl_registrable_domain(engine.psl_.get(), hostName.c_str()) : nullptr;
-        return domain ? std::string_view(domain) : std::string_view(hostName);
+        // The same hosts come again and again (a page's own, its CDNs, the trackers): the
+        // thread remembers the last answers.
+        RegistrableMemo& memo = registrableMemo[hostKey(hostName) % registrableMemo.size()];
+        if (memo.psl != engine.psl_.get() || memo.host != hostName) {
+            const char* domain =
+                engine.psl_ ? psl_registrable_domain(engine.psl_.get(), hostName.c_str()) : nullptr;
+            memo.psl = engine.psl_.get();
+            memo.host = hostName;
+            memo.length = domain ? std::strlen(domain) : hostName.size();
+        }
+        return std::string_view(hostName).substr(hostName.size() - memo.length);
     }
 
     // The hashes of the page's host and of each host it ends in; with `entities`, also those

@@ -193,20 +193,21 @@ bool isHostChar(char c) {
 } // namespace
 
 bool isSafeSelector(std::string_view selector) {
-    if (selector.find_first_of("{}") != std::string_view::npos)
-        return false;
-    if (selector.find("/*") != std::string_view::npos ||
-        selector.find("*/") != std::string_view::npos)
-        return false;
-    if (selector.find('<') != std::string_view::npos)
-        return false;
+    // One pass: no braces or '<' anywhere, no comment, no ';' or control character outside a
+    // string, strings closed, brackets and parentheses balanced.
     char quote = 0;
     int brackets = 0;
     int parentheses = 0;
     for (std::size_t i = 0; i < selector.size(); ++i) {
         const char c = selector[i];
+        if (c == '{' || c == '}' || c == '<')
+            return false;
+        if ((c == '/' && i + 1 < selector.size() && selector[i + 1] == '*') ||
+            (c == '*' && i + 1 < selector.size() && selector[i + 1] == '/'))
+            return false;
         if (c == '\\') {
-            if (++i == selector.size())
+            if (++i == selector.size() || selector[i] == '{' || selector[i] == '}' ||
+                selector[i] == '<')
                 return false;
             continue;
         }

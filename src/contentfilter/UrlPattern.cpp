@@ -9,9 +9,10 @@ HostSpan findHost(std::string_view url) {
     if (scheme == std::string_view::npos)
         return {};
     std::size_t begin = scheme + 3;
-    std::size_t end = url.find_first_of("/?#", begin);
-    if (end == std::string_view::npos)
-        end = url.size();
+    // A loop of one pass: find_first_of would search the address once for each character.
+    std::size_t end = begin;
+    while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#')
+        ++end;
     // user:password@host
     if (const std::size_t at = url.rfind('@', end); at != std::string_view::npos && at >= begin)
         begin = at + 1;
