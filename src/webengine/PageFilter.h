@@ -35,6 +35,12 @@ public:
     // Before the page or one of its frames goes to `url` (acceptNavigationRequest).
     void navigating(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
 
+    // Whether our page for a blocked address stands at `url` (a failed load that is no
+    // navigation error).
+    bool showsBlockedPage(const QUrl& url) const {
+        return !blockedShown_.isEmpty() && url.adjusted(QUrl::RemoveFragment) == blockedShown_;
+    }
+
     // The name of the page's element-hiding script.
     static const QString ScriptName;
 

@@ -423,6 +423,12 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
             finishLoad(committed_);
             return;
         }
+        // A page the content filter blocks whole: our page takes its place, and its load
+        // reports the navigation.
+        if (page_->blockedByContentFilter(info.url())) {
+            finishLoad(false);
+            return;
+        }
         {
             const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
             Q_EMIT NavigateError(info.url().toString(), QString(), http ? info.errorCode() : 0);

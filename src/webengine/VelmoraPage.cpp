@@ -33,6 +33,10 @@ bool VelmoraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     return true;
 }
 
+bool VelmoraPage::blockedByContentFilter(const QUrl& url) const {
+    return filter_->showsBlockedPage(url);
+}
+
 BoxCheck* VelmoraPage::nextCheck(BoxCheck& check) {
     check.text = QStringLiteral("Запретить этой странице новые окна сообщений");
     return ++boxesThisLoad_ >= 2 ? &check : nullptr;

@@ -21,6 +21,9 @@ class VelmoraPage final : public QWebEnginePage {
 public:
     VelmoraPage(QWebEngineProfile* profile, QWidget* owner, std::shared_ptr<Dialogs> dialogs);
 
+    // Whether the content filter's page for a blocked address stands at `url`.
+    bool blockedByContentFilter(const QUrl& url) const;
+
 Q_SIGNALS:
     // A script asked for a window without the user's click (refused).
     void newWindowAsked(const QUrl& url);

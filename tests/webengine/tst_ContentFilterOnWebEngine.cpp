@@ -7,6 +7,7 @@
 #include "support/WebEngineTestMain.h"
 #include "webengine/ContentFilterInterceptor.h"
 #include "webengine/PageFilter.h"
+#include "webengine/QtWebView.h"
 #include "webengine/VelmoraPage.h"
 
 #include <QWebEngineProfile>
@@ -242,6 +243,33 @@ private Q_SLOTS:
         }));
         QVERIFY(server.requested.contains(QStringLiteral("/blocked-page")));
         close(load);
+    }
+
+    // In a browser window's view, a blocked page is no navigation error: no error box, and one
+    // completed navigation at its address.
+    void aBlockedPageIsNoNavigationError() {
+        auto dialogs = std::make_shared<velmora::test::ScriptedDialogs>();
+        QWidget window;
+        window.resize(800, 600);
+        auto* view = new QtWebView(&window, dialogs, profile, QUrl());
+        QStringList completed;
+        QStringList errors;
+        connect(view, &WebView::NavigateComplete2, this,
+                [&](const QString& url) { completed << url; });
+        connect(view, &WebView::NavigateError, this, [&](const QString& url) { errors << url; });
+        window.show();
+        // Not the address the test before opened anyway.
+        const QString address = server.url(QStringLiteral("/blocked-page?in-a-window"));
+        view->Navigate(address);
+        QVERIFY(waitUntil([&] { return !completed.isEmpty(); }));
+        QVERIFY(waitUntil([&] {
+            return evaluate(view->engineView()->page(), QStringLiteral("document.title"))
+                       .toString() == QStringLiteral("Страница заблокирована");
+        }));
+        QCOMPARE(completed, QStringList{address});
+        QCOMPARE(errors, QStringList());
+        QVERIFY(dialogs->shown.isEmpty());
+        delete view;
     }
 
     void resourceTypesAsTheFiltersNameThem() {
