@@ -175,7 +175,7 @@ struct CompiledEngine::Context {
             entitiesReady = true;
             const std::string_view domain = registrable(scratch.pageHost);
             const std::size_t dot = domain.find('.');
-            if (dot != std::string_view::npos && domain.size() < scratch.pageHost.size() + 1) {
+            if (dot != std::string_view::npos) {
                 const std::size_t suffix = domain.size() - dot; // ".co.uk"
                 const std::string_view name =
                     std::string_view(scratch.pageHost).substr(0, scratch.pageHost.size() - suffix);
@@ -202,10 +202,8 @@ bool CompiledEngine::domainsMatch(std::uint32_t first, std::uint32_t count, Cont
     const std::vector<std::uint64_t>& page = context.pageDomains(entities);
     bool wanted = false;
     bool hit = false;
-    for (const std::uint64_t* entry = begin; entry != end; ++entry) {
-        if (!(*entry & 1))
-            wanted = true;
-    }
+    for (const std::uint64_t* entry = begin; entry != end && !wanted; ++entry)
+        wanted = !(*entry & 1);
     for (std::uint64_t domain : page) {
         const std::uint64_t key = domain << 1;
         const std::uint64_t* found = std::lower_bound(begin, end, key);
