@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartupProbe.h"
 #include "app/WindowRegistry.h"
+#include "contentfilter/ProgramContentFilter.h"
 #include "downloads/DownloadsWindows.h"
 #include "history/FavoritesCommand.h"
 #include "history/HistoryWindows.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
                      qUtf8Printable(error));
 
     velmora::installRealServices();
+    velmora::contentfilter::startContentFilter();
     velmora::WindowRegistry& windows = velmora::registry();
     velmora::registerShellWindows(windows);
     velmora::registerSearchWindows(windows);

@@ -151,10 +151,11 @@ bool startWebEngine() {
     // Qt WebEngine's contexts share this one; Qt would have made it with the application.
     if (!makeSharedGlContext())
         std::fprintf(stderr, "velmora: OpenGL gave no context to share with the web view\n");
-    WebEngineLoad load = loadWebEngineModule(
-        webEngineModuleFolders(QCoreApplication::applicationDirPath()),
-        {s.dialogs, config::HomePageAddress, spelling::dictionariesFolder(installedDataFolder()),
-         spelling::chosenLanguages(*s.settings)});
+    WebEngineLoad load =
+        loadWebEngineModule(webEngineModuleFolders(QCoreApplication::applicationDirPath()),
+                            {s.dialogs, config::HomePageAddress, s.contentFilterState,
+                             spelling::dictionariesFolder(installedDataFolder()),
+                             spelling::chosenLanguages(*s.settings)});
     if (!load.engine) {
         failed = true;
         const QString text = load.error + QStringLiteral("\nБез него программа не может показывать "

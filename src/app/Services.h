@@ -22,6 +22,11 @@
 
 namespace velmora {
 
+namespace contentfilter {
+class ContentFilterService;
+class FilterState;
+} // namespace contentfilter
+
 // The outside services in use: the real ones in the program, fakes in tests.
 struct Services {
     std::shared_ptr<Dialogs> dialogs;
@@ -50,6 +55,10 @@ struct Services {
     } whois;
     // The web engine's downloads; none until the web engine runs.
     std::shared_ptr<DownloadService> downloads;
+    // The content filter of the web engine's pages: its lists, engine and the user's choices.
+    std::shared_ptr<contentfilter::ContentFilterService> contentFilter;
+    // What the web view reads of it on every request.
+    std::shared_ptr<contentfilter::FilterState> contentFilterState;
     // Run once when the web engine module is loaded, for the folders that use its services.
     std::vector<std::function<void()>> webEngineStarted;
     // Run once, first, when the program begins to end: what must stop before the windows

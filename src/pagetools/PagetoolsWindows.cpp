@@ -6,6 +6,7 @@
 #include "pagetools/Frmhtml.h"
 #include "pagetools/PageListWindow.h"
 #include "pagetools/StartToolbar.h"
+#include "pagetools/frmContentFilter.h"
 
 namespace velmora {
 
@@ -17,6 +18,7 @@ void registerPagetoolsWindows(WindowRegistry& windows) {
     windows.registerWindow<Frmhtml>();
     windows.registerWindow<frmHREF>();
     windows.registerWindow<frmIMG>();
+    windows.registerWindow<frmContentFilter>();
 }
 
 } // namespace velmora

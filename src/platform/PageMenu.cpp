@@ -24,7 +24,7 @@ QList<PageMenuItem> pageMenuItems(const PageMenuContext& context) {
         items << I::SearchSelection;
     if (items.isEmpty()) {
         group({I::Back, I::Forward, I::Reload});
-        group({I::SelectAll, I::SavePage, I::ViewSource});
+        group({I::SelectAll, I::SavePage, I::ViewSource, I::ContentFilter});
     }
     group({I::Inspect});
     return items;

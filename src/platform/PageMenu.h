@@ -38,6 +38,7 @@ enum class PageMenuItem {
     SearchSelection,
     SavePage,
     ViewSource,
+    ContentFilter,
     Inspect,
     // The engine's suggestions for the misspelt word, one item each, then the word taken in.
     SpellingSuggestions,

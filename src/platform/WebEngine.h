@@ -12,6 +12,10 @@ class QWidget;
 
 namespace velmora {
 
+namespace contentfilter {
+class FilterState;
+}
+
 // The web engine behind every web view: Qt WebEngine (Chromium), in a module of its own that
 // the program loads once its first window is on screen, so that the window does not wait for
 // Chromium's libraries. Further profile-level services of the engine join as members here.
@@ -35,10 +39,12 @@ public:
     virtual void setSpellCheckLanguages(const QStringList& languages) = 0;
 };
 
-// What the module is given: the dialogs its views show, and the address their GoHome goes to.
+// What the module is given: the dialogs its views show, the address their GoHome goes to, and
+// the content filter of their pages (none: nothing is filtered).
 struct WebEngineSetup {
     std::shared_ptr<Dialogs> dialogs;
     QString homeAddress;
+    std::shared_ptr<contentfilter::FilterState> contentFilter;
     // Where the spelling dictionaries are, and the languages to check at first.
     QString dictionariesFolder;
     QStringList spellCheckLanguages;

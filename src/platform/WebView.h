@@ -111,6 +111,8 @@ Q_SIGNALS:
     // The page menu's items of the program's page tools.
     void SavePageRequested();
     void ViewSourceRequested();
+    // The page menu's content filter window.
+    void ContentFilterRequested();
     // The page menu's search for the selected text.
     void SearchRequested(const QString& text);
     // Handlers set *cancel to true to refuse the close.

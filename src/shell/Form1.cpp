@@ -19,6 +19,7 @@
 #include "pagetools/PageContentTools.h"
 #include "pagetools/StartToolbar.h"
 #include "pagetools/TextSize.h"
+#include "pagetools/frmContentFilter.h"
 #include "search/Form2.h"
 #include "search/LastEngine.h"
 #include "search/SearchToolbar.h"
@@ -256,6 +257,8 @@ Form1::Form1(Kind kind)
     connect(VMB, &WebView::PrintRequested, this, [this] { pagetools::PrintPage(this); });
     connect(VMB, &WebView::SavePageRequested, this, [this] { pagetools::SavePage(this); });
     connect(VMB, &WebView::ViewSourceRequested, this, [this] { pagetools::ShowPageSource(this); });
+    connect(VMB, &WebView::ContentFilterRequested, this,
+            [this] { registry().show<pagetools::frmContentFilter>()->showFor(this); });
     connect(VMB, &WebView::SearchRequested, this, [this](const QString& text) {
         openFurtherWindowAt(search::phraseSearchAddress(*services().settings, text));
     });
@@ -427,6 +430,11 @@ void Form1::buildCommands() {
          inMenu(mnuAdditions_),
          showing<frmDownloads>(),
          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Y)}},
+        {QStringLiteral("mnuContentFilter"),
+         QStringLiteral("Блокировка рекламы"),
+         inMenu(mnuAdditions_),
+         [this] { registry().show<pagetools::frmContentFilter>()->showFor(this); },
+         {}},
         {QStringLiteral("mnuPrivateWindow"),
          QStringLiteral("Новое приватное окно"),
          inMenu(mnuAdditions_),

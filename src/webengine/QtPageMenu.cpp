@@ -140,6 +140,12 @@ void QtPageMenu::show(const QPoint& position) {
         case I::ViewSource:
             own(A::ViewSource, [this] { Q_EMIT viewSource(); });
             break;
+        case I::ContentFilter: {
+            QAction* filter = menu->addAction(QStringLiteral("Блокировка рекламы..."));
+            filter->setObjectName(QStringLiteral("ContentFilter"));
+            connect(filter, &QAction::triggered, this, &QtPageMenu::contentFilter);
+            break;
+        }
         case I::Inspect:
             own(A::InspectElement, [this] { Q_EMIT inspect(); });
             break;

@@ -33,6 +33,7 @@ Q_SIGNALS:
     void addToDictionary(const QString& word);
     void savePage();
     void viewSource();
+    void contentFilter();
     void searchSelection(const QString& text);
     void inspect();
 

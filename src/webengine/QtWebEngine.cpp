@@ -1,6 +1,7 @@
 #include "webengine/QtWebEngine.h"
 
 #include "platform/WebEngineInterface.h"
+#include "webengine/ContentFilterInterceptor.h"
 #include "webengine/QtDownloads.h"
 #include "webengine/QtWebView.h"
 
@@ -35,6 +36,7 @@ WebEngineSetup withDictionaries(WebEngineSetup setup) {
 QtWebEngine::QtWebEngine(WebEngineSetup setup)
     : setup_(withDictionaries(std::move(setup)))
     , downloads_(std::make_shared<QtDownloadService>(persistentWebProfile())) {
+    installContentFilter(persistentWebProfile(), setup_.contentFilter);
     setSpellCheckLanguages(setup_.spellCheckLanguages);
 }
 
@@ -65,6 +67,8 @@ WebView* QtWebEngine::createPrivateView(QWidget* parent) {
     if (!private_) {
         private_ = makePrivateWebProfile();
         applySpelling(private_);
+        // Private pages are filtered as the others are.
+        installContentFilter(private_, setup_.contentFilter);
         // Its downloads go where the user says, one question each, and are kept in no list.
         privateDownloads_ = std::make_unique<QtDownloadService>(private_);
         QObject::connect(privateDownloads_.get(), &DownloadService::offered,

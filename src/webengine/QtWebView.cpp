@@ -76,6 +76,7 @@ QtWebView::QtWebView(QWidget* parent, std::shared_ptr<Dialogs> dialogs, QWebEngi
     connect(pageMenu_, &QtPageMenu::addToDictionary, this, &QtWebView::addToDictionary);
     connect(pageMenu_, &QtPageMenu::savePage, this, &WebView::SavePageRequested);
     connect(pageMenu_, &QtPageMenu::viewSource, this, &WebView::ViewSourceRequested);
+    connect(pageMenu_, &QtPageMenu::contentFilter, this, &WebView::ContentFilterRequested);
     connect(pageMenu_, &QtPageMenu::searchSelection, this, &WebView::SearchRequested);
     connect(pageMenu_, &QtPageMenu::inspect, this, &QtWebView::showDeveloperTools);
 
@@ -460,6 +461,12 @@ void QtWebView::onLoadingChanged(const QWebEngineLoadingInfo& info) {
         // download; none of them is a navigation error.
         if (info.errorCode() == ErrAborted) {
             finishLoad(committed_);
+            return;
+        }
+        // A page the content filter blocks whole: our page takes its place, and its load
+        // reports the navigation.
+        if (page_->blockedByContentFilter(info.url())) {
+            finishLoad(false);
             return;
         }
         {

@@ -1,5 +1,7 @@
 #include "webengine/VelmoraPage.h"
 
+#include "webengine/PageFilter.h"
+
 #include <QWebEngineNewWindowRequest>
 #include <QWidget>
 
@@ -9,7 +11,8 @@ VelmoraPage::VelmoraPage(QWebEngineProfile* profile, QWidget* owner,
                          std::shared_ptr<Dialogs> dialogs)
     : QWebEnginePage(profile, owner)
     , owner_(owner)
-    , dialogs_(std::move(dialogs)) {
+    , dialogs_(std::move(dialogs))
+    , filter_(new PageFilter(this)) {
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
                 if (request.isUserInitiated())
@@ -19,7 +22,8 @@ VelmoraPage::VelmoraPage(QWebEngineProfile* profile, QWidget* owner,
             });
 }
 
-bool VelmoraPage::acceptNavigationRequest(const QUrl&, NavigationType, bool isMainFrame) {
+bool VelmoraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    filter_->navigating(url, type, isMainFrame);
     // A navigation of the page gives the next document its boxes back. (loadStarted is not
     // raised for a navigation that starts while the last load still runs.)
     if (isMainFrame) {
@@ -27,6 +31,10 @@ bool VelmoraPage::acceptNavigationRequest(const QUrl&, NavigationType, bool isMa
         silenced_ = false;
     }
     return true;
+}
+
+bool VelmoraPage::blockedByContentFilter(const QUrl& url) const {
+    return filter_->showsBlockedPage(url);
 }
 
 BoxCheck* VelmoraPage::nextCheck(BoxCheck& check) {

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace velmora {
 
+class PageFilter;
+
 // The page of a web view: pop-ups are refused through the view (newWindowAsked), JavaScript
 // boxes go through the program's dialogs, modal to the view's window only. From a page
 // load's second box on, the box offers to silence the page; a silenced page's boxes are
@@ -18,6 +20,9 @@ class VelmoraPage final : public QWebEnginePage {
     Q_OBJECT
 public:
     VelmoraPage(QWebEngineProfile* profile, QWidget* owner, std::shared_ptr<Dialogs> dialogs);
+
+    // Whether the content filter's page for a blocked address stands at `url`.
+    bool blockedByContentFilter(const QUrl& url) const;
 
 Q_SIGNALS:
     // A script asked for a window without the user's click (refused).
@@ -45,6 +50,8 @@ private:
 
     QWidget* owner_;
     std::shared_ptr<Dialogs> dialogs_;
+    // Element hiding and the page for a blocked address.
+    PageFilter* filter_;
 };
 
 } // namespace velmora

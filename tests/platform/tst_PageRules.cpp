@@ -36,9 +36,10 @@ private Q_SLOTS:
         QTest::addColumn<PageMenuContext>("context");
         QTest::addColumn<QList<I>>("items");
         QTest::newRow("page") << PageMenuContext{}
-                              << QList<I>{I::Back,       I::Forward,   I::Reload,
-                                          I::Separator,  I::SelectAll, I::SavePage,
-                                          I::ViewSource, I::Separator, I::Inspect};
+                              << QList<I>{I::Back,       I::Forward,       I::Reload,
+                                          I::Separator,  I::SelectAll,     I::SavePage,
+                                          I::ViewSource, I::ContentFilter, I::Separator,
+                                          I::Inspect};
         QTest::newRow("link") << on(true, false, false, false)
                               << QList<I>{I::OpenLinkInNewWindow,
                                           I::OpenLinkInPrivateWindow,

@@ -661,7 +661,8 @@ private Q_SLOTS:
             additions << item->text();
         QCOMPARE(additions,
                  QStringList({QStringLiteral("Пинг"), QStringLiteral("WhoIs"),
-                              QStringLiteral("Загрузки"), QStringLiteral("Новое приватное окно"),
+                              QStringLiteral("Загрузки"), QStringLiteral("Блокировка рекламы"),
+                              QStringLiteral("Новое приватное окно"),
                               QStringLiteral("Размер текста"), QStringLiteral("Запуск")}));
         // "Загрузки" and Ctrl+Shift+Y show the downloads window.
         main->addonsMenu()->actions().at(2)->trigger();

@@ -65,6 +65,7 @@ private Q_SLOTS:
         engine = std::make_unique<QtWebEngine>(
             WebEngineSetup{std::make_shared<ScriptedDialogs>(),
                            server.url(QStringLiteral("/home")),
+                           nullptr,
                            dictionaries,
                            {QStringLiteral("ru-RU"), QStringLiteral("en-US")}});
     }

@@ -34,8 +34,11 @@ private Q_SLOTS:
     }
 
     void warmViewStartsCleanWithItsRendererRunning() {
-        QtWebEngine engine(
-            {std::make_shared<ScriptedDialogs>(), server.url(QStringLiteral("/b")), {}, {}});
+        QtWebEngine engine({std::make_shared<ScriptedDialogs>(),
+                            server.url(QStringLiteral("/b")),
+                            nullptr,
+                            {},
+                            {}});
         engine.warmUp();
         QWidget window;
         window.resize(640, 480);
