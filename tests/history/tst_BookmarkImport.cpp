@@ -130,22 +130,26 @@ private Q_SLOTS:
                            u"Панель закладок / Много пробелов - http://example.net/a"_qs,
                            u"Ядро - https://kernel.org/"_qs}
             << 0 << 1;
-        // Two roots; an address already in the list, or twice in the file, is added once.
+        // Two roots; an address already in the list (its scheme and host in other letters, a
+        // "/" at its end) is not added again; "http://chromium.org" is another address than
+        // "https://www.chromium.org/", as in the browsers.
         QTest::newRow("chromium")
             << u"chromium-Bookmarks.json"_qs << false
-            << QStringList{u"Новости - http://www.NEWS.example.ru/?utm=1/"_qs}
+            << QStringList{u"Новости - HTTPS://News.Example.RU/?utm=1/"_qs}
             << int(favorites::Format::Chromium)
             << QStringList{u"Chromium - https://www.chromium.org/"_qs,
+                           u"Ещё раз Chromium - http://chromium.org"_qs,
                            u"Вход - https://mail.example.com/login?user=ann&Password=***"_qs}
-            << 2 << 1;
+            << 1 << 1;
         QTest::newRow("chromium, folders")
             << u"chromium-Bookmarks.json"_qs << true << QStringList{}
             << int(favorites::Format::Chromium)
             << QStringList{u"Панель закладок / Chromium - https://www.chromium.org/"_qs,
                            u"Панель закладок / Чтение / Новости - https://news.example.ru/?utm=1"_qs,
+                           u"Другие закладки / Ещё раз Chromium - http://chromium.org"_qs,
                            u"Другие закладки / Вход - "
                            "https://mail.example.com/login?user=ann&Password=***"_qs}
-            << 1 << 1;
+            << 0 << 1;
         QTest::newRow("falkon, folders")
             << u"falkon-bookmarks.json"_qs << true << QStringList{}
             << int(favorites::Format::Falkon)
@@ -183,7 +187,7 @@ private Q_SLOTS:
         places.place(2, u"https://example.org/deep"_qs);
         places.place(3, u"place:sort=8&maxResults=10"_qs);
         places.place(4, u"javascript:void(0)"_qs);
-        places.place(5, u"http://mozilla.org"_qs);
+        places.place(5, u"HTTPS://WWW.Mozilla.ORG"_qs);
         places.place(6, u"https://late.example/"_qs);
         // Inserted out of order: the positions give the order.
         places.bookmark(20, 10, 0, u"Глубоко"_qs, 2);

@@ -42,8 +42,17 @@ private:
         return env;
     }
 
-    void startFirst(QProcess& first) {
-        first.setProcessEnvironment(environment());
+    // `chooseAfterMs`: the profile chooser is left as a user would leave it, the first
+    // profile chosen that long after it is drawn (0: never).
+    void startFirst(QProcess& first, int chooseAfterMs = 0) {
+        QProcessEnvironment env = environment();
+        if (chooseAfterMs > 0) {
+            env.insert(QStringLiteral("VELMORA_STARTUP_PROBE"), QStringLiteral("page"));
+            env.insert(QStringLiteral("VELMORA_STARTUP_PROBE_STAY"), QStringLiteral("1"));
+            env.insert(QStringLiteral("VELMORA_STARTUP_PROBE_READING_MS"),
+                       QString::number(chooseAfterMs));
+        }
+        first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(program_, {});
         QVERIFY(first.waitForStarted());
@@ -108,8 +117,10 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.page(QStringLiteral("/handed"), "<html><body>handed over</body></html>");
 
+        // The program starts on the chooser: an address handed over while it is up waits for
+        // the choice and then opens.
         QProcess first;
-        startFirst(first);
+        startFirst(first, 4000);
         QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
 
         QCOMPARE(secondStart({server.url(QStringLiteral("/handed"))}), 0);
