@@ -120,6 +120,12 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     });
 }
 
+SingleInstance::~SingleInstance() {
+    // The server deletes the sockets it still has, after this object's members are gone.
+    for (QLocalSocket* socket : connections_.keys())
+        disconnect(socket, nullptr, this, nullptr);
+}
+
 QString SingleInstance::defaultSocketPath() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime) || !isPrivateFolder(runtime))

@@ -55,6 +55,7 @@ class SingleInstance : public QObject {
 public:
     // An empty path: there is no private folder for the socket, and no hand-over.
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     // velmora.socket in $XDG_RUNTIME_DIR when that is a private folder (below), else empty.
     static QString defaultSocketPath();
