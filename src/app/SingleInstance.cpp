@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -291,6 +292,16 @@ void SingleInstance::serve(QLocalSocket* socket) {
     }
     if (message.status == handover::Decoded::Incomplete)
         return;
+    // A later start that gave up waiting (this program was stopped, or busy for longer than
+    // it waits) has closed its end and told its user that nothing was handed over: its
+    // message, still queued here, is not acted on. It may have tried again meanwhile, and
+    // the address would otherwise open once for each try.
+    if (char next = 0;
+        socket->state() != QLocalSocket::ConnectedState ||
+        ::recv(int(socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        drop(socket);
+        return;
+    }
     connections_.erase(found);
     disconnect(socket, nullptr, this, nullptr);
     qDeleteAll(socket->findChildren<QTimer*>());

@@ -291,6 +291,41 @@ private Q_SLOTS:
         QVERIFY(most <= 32);
     }
 
+    // A later start that gave up before the program read its message (the program was
+    // stopped) is not served when the program reads it at last: the start has told its user
+    // that nothing was handed over, and has maybe tried again.
+    void messageOfAStartThatGaveUpIsNotActedOn() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.socket"));
+        SingleInstance running(path);
+        QVERIFY(running.listen(nullptr));
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://a.test/")};
+        // Written and closed while the program runs no events, as a stopped one does.
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QVERIFY(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+            const QByteArray bytes = handover::encode(request);
+            QCOMPARE(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL),
+                     ssize_t(bytes.size()));
+            ::close(fd);
+        }
+        QVERIFY(waitUntil([&] { return running.connectionCount() == 0; }));
+        // The one that still waits is served, once.
+        std::atomic<bool> taken = false;
+        std::unique_ptr<QThread> later(
+            QThread::create([&] { taken = SingleInstance(path).handOver(request); }));
+        later->start();
+        QVERIFY(waitUntil([&] { return taken.load(); }));
+        later->wait();
+        QCOMPARE(received.count(), 1);
+    }
+
     // One program per application folder: a start that finds the folder held hands over at
     // the socket the holder announced (its runtime folder may be another), waits a while for
     // a holder that does not answer yet, and runs once the holder is gone.
