@@ -8,6 +8,7 @@
 #include "app/Services.h"
 #include "app/SingleInstance.h"
 #include "app/StartupProbe.h"
+#include "app/TerminationSignals.h"
 #include "app/WindowRegistry.h"
 #include "downloads/DownloadsWindows.h"
 #include "history/FavoritesCommand.h"
@@ -170,6 +171,14 @@ int main(int argc, char** argv) {
                      qUtf8Printable(error));
 
     velmora::installRealServices(appFolder);
+    // A logout or a kill ends the program as the user's close does: the favorites, the
+    // settings and the lists are written, an import's working copy goes.
+    // The status says the signal, whatever else ends the program on the way.
+    int terminatedBy = 0;
+    velmora::TerminationSignals terminating([&terminatedBy](int signal) {
+        terminatedBy = signal;
+        velmora::program::end(128 + signal);
+    });
     velmora::WindowRegistry& windows = velmora::registry();
     velmora::registerShellWindows(windows);
     velmora::registerSearchWindows(windows);
@@ -225,5 +234,5 @@ int main(int argc, char** argv) {
     });
     const int status = QApplication::exec();
     windows.destroyAll();
-    return status;
+    return terminatedBy != 0 ? 128 + terminatedBy : status;
 }
