@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Services.h"
+#include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "app/WindowRegistry.h"
 
@@ -85,6 +86,8 @@ void end(int status) {
     const QList<Window*> windows = registry().windows();
     for (Window* window : windows)
         window->saveBeforeEnd();
+    if (services().settings)
+        services().settings->flush();
     for (Window* window : windows)
         window->hide();
     QCoreApplication::exit(status);

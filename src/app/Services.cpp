@@ -119,7 +119,7 @@ QString locateAppFolder() {
     return choice.folder;
 }
 
-void installRealServices() {
+void installRealServices(const QString& appFolder) {
     Services& s = services();
     s.dialogs = std::make_shared<QtDialogs>();
     s.webViews = [](QWidget* parent) -> WebView* {
@@ -135,7 +135,7 @@ void installRealServices() {
         return services().webEngine->createPrivateView(parent);
     };
     s.settings = std::make_shared<SettingsStore>();
-    s.appFolder = locateAppFolder();
+    s.appFolder = appFolder;
     s.icmp = std::make_shared<LinuxIcmpService>();
     s.launcher = std::make_shared<ProcessLauncher>();
     s.ftp = std::make_shared<CurlFtpService>();

@@ -73,8 +73,8 @@ struct Services {
 Services& services();
 
 // Installs the real services: Qt dialogs, the web views of the web engine module, the user's
-// settings store and the application folder.
-void installRealServices();
+// settings store and the application folder (locateAppFolder's, found once at start).
+void installRealServices(const QString& appFolder);
 
 // Loads the web engine module, once, and warms the engine up. When the module cannot be loaded
 // the user is told which file is missing (a box and stderr) and false is returned.

@@ -1,5 +1,6 @@
 #include "app/SettingsStore.h"
 
+#include "app/ScratchFolder.h"
 #include "app/TextFile.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 namespace velmora {
@@ -40,6 +43,10 @@ SettingsStore::SettingsStore()
 SettingsStore::SettingsStore(QString iniPath)
     : path_(std::move(iniPath)) {}
 
+SettingsStore::~SettingsStore() {
+    flush();
+}
+
 QString SettingsStore::GetSetting(const QString& section, const QString& key,
                                   const QString& defaultValue) const {
     if (const auto unsaved = unsaved_.constFind(keyOf(section, key)); unsaved != unsaved_.cend())
@@ -56,11 +63,30 @@ QString SettingsStore::GetSetting(const QString& section, const QString& key,
 
 void SettingsStore::SaveSetting(const QString& section, const QString& key, const QString& value) {
     unsaved_.insert(keyOf(section, key), value);
+    if (QCoreApplication::instance() == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        flush();
+        return;
+    }
+    if (!writeSoon_) {
+        writeSoon_ = std::make_unique<QTimer>();
+        writeSoon_->setSingleShot(true);
+        writeSoon_->setInterval(0);
+        QObject::connect(writeSoon_.get(), &QTimer::timeout, [this] { flush(); });
+    }
+    writeSoon_->start();
+}
+
+bool SettingsStore::flush() {
+    if (writeSoon_)
+        writeSoon_->stop();
+    if (unsaved_.isEmpty())
+        return true;
     QString error;
     if (write(&error)) {
         unsaved_.clear();
         failureTold_ = false;
-        return;
+        return true;
     }
     if (!failureTold_)
         std::fprintf(stderr,
@@ -68,9 +94,10 @@ void SettingsStore::SaveSetting(const QString& section, const QString& key, cons
                      "and the new settings are kept until the program ends\n",
                      qUtf8Printable(error));
     failureTold_ = true;
+    return false;
 }
 
-bool SettingsStore::write(QString* error) const {
+bool SettingsStore::write(QString* error) {
     const auto fail = [&](const QString& reason) {
         *error = path_ + QStringLiteral(": ") + reason;
         return false;
@@ -78,10 +105,12 @@ bool SettingsStore::write(QString* error) const {
     // QSettings writes its file in place of the old one even when the write fails (Qt 6.4
     // renames an empty file over it on a full disk), so it writes a copy in a folder of its
     // own, which is read back and checked before it goes over the file in one rename.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return fail(QStringLiteral("no temporary folder: ") + scratch.errorString());
-    const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
+    if (!scratch_ || !scratch_->isValid())
+        scratch_ =
+            std::make_unique<QTemporaryDir>(scratchFolderTemplate(QStringLiteral("settings")));
+    if (!scratch_->isValid())
+        return fail(QStringLiteral("no temporary folder: ") + scratch_->errorString());
+    const QString copy = scratch_->filePath(QStringLiteral("settings.ini"));
     QByteArray old;
     if (QFile file(path_); file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
@@ -90,8 +119,10 @@ bool SettingsStore::write(QString* error) const {
         if (file.error() != QFileDevice::NoError)
             return fail(file.errorString());
     }
-    if (QString copyError; !textfile::writeAtomically(copy, old, &copyError))
-        return fail(QStringLiteral("no copy could be written: ") + copyError);
+    // The copy is a working file, checked below: it needs no rename of its own.
+    if (QFile file(copy); !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                          file.write(old) != old.size() || !file.flush())
+        return fail(QStringLiteral("no copy could be written: ") + file.errorString());
 
     QHash<QString, QVariant> expected;
     {
@@ -122,6 +153,8 @@ bool SettingsStore::write(QString* error) const {
     const QByteArray text = written.readAll();
     if (written.error() != QFileDevice::NoError)
         return fail(written.errorString());
+    written.close();
+    QFile::remove(copy);
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         return fail(QStringLiteral("its folder cannot be made"));
     return textfile::writeAtomically(path_, text, error);

@@ -2,6 +2,10 @@
 
 #include <QHash>
 #include <QString>
+#include <memory>
+
+class QTemporaryDir;
+class QTimer;
 
 namespace velmora {
 
@@ -10,6 +14,11 @@ namespace velmora {
 // that is read back and checked before it replaces the file, so a full disk or any other
 // failure keeps the old file whole; the values that could not be written are kept in memory,
 // read from there and written with the next write that succeeds.
+//
+// The changes of one turn of the event loop are written together, once the turn ends (without
+// an event loop, at once), and whatever is still to be written goes with flush() or the end of
+// the store. The copy lives in a scratch folder of the store's own (ScratchFolder.h): one that
+// a killed program leaves is removed at the next start.
 class SettingsStore {
 public:
     // The store of the running program: <config>/<name>/<name>.ini, where <name> is the
@@ -17,6 +26,13 @@ public:
     SettingsStore();
     // A store in a file of the caller's choice (tests).
     explicit SettingsStore(QString iniPath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Writes what is still to be written, now. False when the write failed (told on stderr,
+    // the values kept for the next write).
+    bool flush();
 
     QString GetSetting(const QString& section, const QString& key,
                        const QString& defaultValue) const;
@@ -30,9 +46,13 @@ public:
     static QString applicationName();
 
 private:
-    bool write(QString* error) const;
+    bool write(QString* error);
 
     QString path_;
+    // The working copy's folder, made with the first write.
+    std::unique_ptr<QTemporaryDir> scratch_;
+    // Ends the turn's changes with one write.
+    std::unique_ptr<QTimer> writeSoon_;
     // Values whose write failed, by their key in the file.
     QHash<QString, QString> unsaved_;
     // The failure has been told on stderr; told again only after a write has succeeded.

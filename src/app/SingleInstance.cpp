@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "app/AppFolderLock.h"
 #include "app/Services.h"
 
 #include <QDeadlineTimer>
@@ -7,10 +8,13 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +23,6 @@ namespace velmora {
 namespace {
 
 constexpr char Accepted = 'A';
-// The bytes received so far, kept on the connection's socket while its message comes.
-constexpr char ReceivedProperty[] = "velmoraReceived";
 
 void appendField(QByteArray& out, handover::Tag tag, QByteArrayView bytes) {
     char head[6];
@@ -119,6 +121,12 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     });
 }
 
+SingleInstance::~SingleInstance() {
+    // The server deletes the sockets it still has, after this object's members are gone.
+    for (QLocalSocket* socket : connections_.keys())
+        disconnect(socket, nullptr, this, nullptr);
+}
+
 QString SingleInstance::defaultSocketPath() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime) || !isPrivateFolder(runtime))
@@ -203,12 +211,12 @@ bool SingleInstance::listen(QString* error) {
 
 void SingleInstance::stopListening() {
     // Before close(): the sockets served are the server's children.
-    for (QLocalSocket* socket :
-         server_.findChildren<QLocalSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QLocalSocket* socket : connections_.keys()) {
         disconnect(socket, nullptr, this, nullptr);
         socket->abort();
         socket->deleteLater();
     }
+    connections_.clear();
     server_.close();
 }
 
@@ -218,52 +226,117 @@ void SingleInstance::setLimits(int connections, int messageTimeoutMs) {
 }
 
 int SingleInstance::connectionCount() const {
-    return int(server_.findChildren<QLocalSocket*>(QString(), Qt::FindDirectChildrenOnly).size());
+    return int(connections_.size());
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    if (connections_.remove(socket) == 0)
+        return;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    // The socket is the server's child until it is deleted, which gives its memory back.
+    socket->deleteLater();
+}
+
+void SingleInstance::dropLongestSilent() {
+    QLocalSocket* silent = nullptr;
+    qint64 since = 0;
+    for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
+        if (silent == nullptr || it->lastHeard < since) {
+            silent = it.key();
+            since = it->lastHeard;
+        }
+    }
+    if (silent != nullptr)
+        drop(silent);
 }
 
 void SingleInstance::accept(QLocalSocket* socket) {
-    // The socket is the server's child until it is deleted, which gives its memory back.
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (connectionCount() > maxConnections_) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
+    if (!clock_.isValid())
+        clock_.start();
+    connections_.insert(socket, Connection{{}, clock_.elapsed()});
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+    // Each has a budget of time for its whole message.
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    connect(timeout, &QTimer::timeout, this, [this, socket] { drop(socket); });
     timeout->start(messageTimeoutMs_);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
-    if (socket->bytesAvailable() > 0)
-        serve(socket);
+    // A later start writes its message as soon as it is connected: what is already there is
+    // read now, before any other connection can take this one's place.
+    if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(0)) {
+        if (connections_.contains(socket) && socket->bytesAvailable() > 0)
+            serve(socket);
+    }
+    while (connections_.size() > maxConnections_)
+        dropLongestSilent();
 }
 
 void SingleInstance::serve(QLocalSocket* socket) {
-    QByteArray received = socket->property(ReceivedProperty).toByteArray();
-    received.append(
-        socket->read(handover::HeaderBytes + handover::MaxFieldBytes - received.size()));
+    const auto found = connections_.find(socket);
+    if (found == connections_.end())
+        return;
+    QByteArray& received = found->received;
+    const QByteArray more =
+        socket->read(handover::HeaderBytes + handover::MaxFieldBytes - received.size());
+    if (more.isEmpty())
+        return;
+    received.append(more);
+    found->lastHeard = clock_.elapsed();
     const handover::Decoded message = handover::decode(received);
     if (message.status == handover::Decoded::Invalid ||
         (message.status == handover::Decoded::Incomplete &&
          received.size() >= handover::HeaderBytes + handover::MaxFieldBytes)) {
-        socket->abort();
-        socket->deleteLater();
+        drop(socket);
         return;
     }
-    if (message.status == handover::Decoded::Incomplete) {
-        socket->setProperty(ReceivedProperty, received);
+    if (message.status == handover::Decoded::Incomplete)
+        return;
+    // A later start that gave up waiting (this program was stopped, or busy for longer than
+    // it waits) has closed its end and told its user that nothing was handed over: its
+    // message, still queued here, is not acted on. It may have tried again meanwhile, and
+    // the address would otherwise open once for each try.
+    if (char next = 0;
+        socket->state() != QLocalSocket::ConnectedState ||
+        ::recv(int(socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        drop(socket);
         return;
     }
-    socket->setProperty(ReceivedProperty, QVariant());
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    connections_.erase(found);
+    disconnect(socket, nullptr, this, nullptr);
     qDeleteAll(socket->findChildren<QTimer*>());
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     socket->putChar(Accepted);
     socket->flush();
     socket->disconnectFromServer();
     Q_EMIT requestReceived(message.request);
+}
+
+StartTurn takeStartTurn(AppFolderLock& lock, const QString& socketPath,
+                        const CommandLineRequest& request, QString* error, int waitMs) {
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        switch (lock.tryTake(error)) {
+        case AppFolderLock::State::Taken:
+        case AppFolderLock::State::Failed:
+            return StartTurn::Run;
+        case AppFolderLock::State::Held:
+            break;
+        }
+        // Only a socket of this user is spoken to.
+        QString announced = lock.announcedSocket();
+        struct stat info {};
+        if (announced.isEmpty() || ::lstat(QFile::encodeName(announced).constData(), &info) != 0 ||
+            !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+            announced = socketPath;
+        const qint64 left = deadline.remainingTime();
+        if (!announced.isEmpty() &&
+            SingleInstance(announced).handOver(request, int(std::clamp<qint64>(left, 1, 3000))))
+            return StartTurn::HandedOver;
+        if (deadline.hasExpired())
+            return StartTurn::Unreachable;
+        QThread::msleep(100);
+    }
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -53,6 +55,7 @@ class SingleInstance : public QObject {
 public:
     // An empty path: there is no private folder for the socket, and no hand-over.
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     // velmora.socket in $XDG_RUNTIME_DIR when that is a private folder (below), else empty.
     static QString defaultSocketPath();
@@ -74,21 +77,50 @@ public:
     void stopListening();
 
     // How many later starts may talk at once, and how long one has for its whole message.
+    // A connection beyond the number takes the place of the one that has been silent longest,
+    // so that a real later start, which sends its message at once, gets through however many
+    // connect and send nothing, or send slowly.
     void setLimits(int connections, int messageTimeoutMs);
     // The connections being served (tests).
     int connectionCount() const;
+
+    QString socketPath() const { return path_; }
 
 Q_SIGNALS:
     void requestReceived(const velmora::CommandLineRequest& request);
 
 private:
+    struct Connection {
+        QByteArray received;  // the message so far
+        qint64 lastHeard = 0; // when its last bytes came (clock_)
+    };
+
     void accept(QLocalSocket* socket);
     void serve(QLocalSocket* socket);
+    void drop(QLocalSocket* socket);
+    void dropLongestSilent();
 
     QString path_;
     QLocalServer server_;
-    int maxConnections_ = 4;
+    QHash<QLocalSocket*, Connection> connections_;
+    QElapsedTimer clock_;
+    int maxConnections_ = 32;
     int messageTimeoutMs_ = 2000;
 };
+
+class AppFolderLock;
+
+// What a start does about the program that may already run on its application folder.
+enum class StartTurn {
+    Run,        // this process holds the folder's lock: it is the program (or runs the command)
+    HandedOver, // the running program took the request
+    Unreachable // a program holds the folder but took nothing within the time
+};
+// Takes the folder's lock, or else hands the request to the program that holds it (at the
+// socket it announced, else at `socketPath`), trying again until one of them succeeds or
+// `waitMs` have passed: a program that is starting has the lock before it listens. When the
+// lock file itself cannot be made, the start runs and *error says why.
+StartTurn takeStartTurn(AppFolderLock& lock, const QString& socketPath,
+                        const CommandLineRequest& request, QString* error, int waitMs = 10000);
 
 } // namespace velmora

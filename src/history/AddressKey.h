@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringView>
 
-// The part of an address by which the address box's suggestions and the favorites tell two
-// addresses apart: lower case, without its scheme ("http://") and without a leading "www.".
+// The part of an address by which the address box's suggestions tell two addresses apart:
+// lower case, without its scheme ("http://") and without a leading "www.".
 namespace velmora {
 
 namespace addresskey {
@@ -44,7 +44,9 @@ template <typename Text> qsizetype keyStart(Text text) {
 
 QString addressKey(QStringView address);
 
-// Two addresses are the same place when these are equal: the key without a trailing "/".
-QString sameAddressKey(QStringView address);
+// Two favorites lead to the same page when these are equal, as the browsers tell their
+// bookmarks apart: the scheme and the host without regard to letter case ("www." kept), the
+// path and the query exactly as they are, a trailing "/" alone ignored.
+QString favoriteKey(QStringView address);
 
 } // namespace velmora

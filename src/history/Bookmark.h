@@ -26,5 +26,11 @@ struct ReadResult {
 // A folder deeper than this is read as if it were at this depth: a file cannot make the
 // readers keep a path of any length.
 constexpr int MaxFolderDepth = 256;
+// A title or a folder's name is cut at this many bytes of the file (64 KiB), whatever holds
+// it: a file cannot make a reader keep a text of any length.
+constexpr qsizetype MaxTitleBytes = qsizetype(1) << 16;
+// An address longer than this (the longest Chromium opens) is none: the bookmark has no
+// address to open.
+constexpr qsizetype MaxAddressBytes = qsizetype(2) << 20;
 
 } // namespace velmora::bookmarks

@@ -3,6 +3,14 @@
 #include "history/FavoritesFile.h"
 #include "history/FavoritesImport.h"
 
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <pthread.h>
+#include <thread>
+
 namespace velmora::favorites {
 
 namespace {
@@ -15,10 +23,22 @@ CommandResult failure(const QString& error) {
 
 QString checkImportFile(const QString& path) {
     // The format and its start are checked; the running program reads the rest.
-    return readFile(path, [](const bookmarks::Bookmark&) { return false; }).read.error;
+    if (QString refused = refuseSpecialFile(path); !refused.isEmpty())
+        return refused;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Файл %1 не открывается: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    if (!looksLikeBookmarkFile(file.peek(64 << 10)))
+        return QStringLiteral("Файл %1 — не файл закладок: Velmora читает файлы закладок HTML, "
+                              "Bookmarks Chromium и Google Chrome, places.sqlite Firefox и "
+                              "bookmarks.json Falkon.")
+            .arg(QDir::toNativeSeparators(path));
+    return {};
 }
 
-CommandResult runCommand(const BookmarkFileRequest& request, const QString& appFolder) {
+CommandResult runCommand(const BookmarkFileRequest& request, const QString& appFolder,
+                         const std::atomic_bool* stop) {
     const QString favoritesPath = filePath(appFolder);
     const LoadResult loaded = load(favoritesPath);
     if (!loaded.error.isEmpty() && !loaded.missing)
@@ -29,16 +49,56 @@ CommandResult runCommand(const BookmarkFileRequest& request, const QString& appF
             return failure(error);
         return {0, exportSummary(loaded.entries.size(), request.path) + u'\n', {}};
     }
-    const ImportResult imported = importFile(
-        request.path, loaded.entries, request.kind == BookmarkFileRequest::Kind::ImportWithFolders);
+    const ImportResult imported =
+        importFile(request.path, loaded.entries,
+                   request.kind == BookmarkFileRequest::Kind::ImportWithFolders, stop);
     if (!imported.error.isEmpty())
         return failure(imported.error);
+    if (imported.stopped)
+        return failure(importSummary(imported));
     if (!imported.added.isEmpty()) {
         QString error;
         if (!save(favoritesPath, loaded.entries + imported.added, &error))
             return failure(error);
     }
     return {0, importSummary(imported) + u'\n', {}};
+}
+
+int runCommandStoppable(const BookmarkFileRequest& request, const QString& appFolder) {
+    // Taken by sigtimedwait below, not by the default action: blocked before the worker
+    // starts, which inherits the mask.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&ending, signal);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    std::atomic_bool stop = false;
+    std::atomic_bool done = false;
+    CommandResult result;
+    std::thread worker([&] {
+        result = runCommand(request, appFolder, &stop);
+        done = true;
+    });
+    int caught = 0;
+    while (!done) {
+        const timespec tick{0, 50'000'000};
+        if (const int signal = sigtimedwait(&ending, nullptr, &tick); signal > 0 && caught == 0) {
+            caught = signal;
+            stop = true;
+        }
+    }
+    worker.join();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (caught != 0) {
+        std::fprintf(stderr, "%s\n", "Импорт прерван: ничего не добавлено.");
+        std::signal(caught, SIG_DFL);
+        std::raise(caught);
+        return 128 + caught;
+    }
+    std::fputs(result.output.toUtf8().constData(), stdout);
+    std::fputs(result.error.toUtf8().constData(), stderr);
+    return result.exitStatus;
 }
 
 } // namespace velmora::favorites

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <sys/stat.h>
 
 namespace velmora::favorites {
 
@@ -27,11 +29,28 @@ bool hasScheme(QStringView address, QStringView scheme) {
            address.startsWith(scheme, Qt::CaseInsensitive);
 }
 
+// A JSON object, after a byte order mark and white space.
+bool looksLikeJson(QByteArrayView start) {
+    qsizetype first = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (first < start.size() && QChar::isSpace(uchar(start[first])))
+        ++first;
+    return first < start.size() && start[first] == '{';
+}
+
 } // namespace
+
+bool looksLikeBookmarkFile(QByteArrayView start) {
+    return bookmarks::looksLikeSqlite(start) || looksLikeJson(start) ||
+           bookmarks::looksLikeNetscape(start);
+}
 
 QString entryOf(const bookmarks::Bookmark& bookmark, bool withFolders) {
     // Stored as every entry is, and with no more spaces than a bookmark file would give back.
-    const auto clean = [](const QString& text) { return html::collapseSpace(mendEntry(text)); };
+    // A title or a folder's name may be an address too (the browsers keep an untitled link's
+    // address as its title): its passwords go as the address's do.
+    const auto clean = [](const QString& text) {
+        return html::collapseSpace(hideSignInPasswords(mendEntry(text)));
+    };
     const QString address = hideSignInPasswords(mendEntry(bookmark.address).trimmed());
     QString title = clean(bookmark.title);
     if (title.isEmpty())
@@ -58,7 +77,7 @@ Merge::Merge(const QStringList& existing, bool withFolders)
     , existing_(existing) {
     keys_.reserve(existing.size());
     for (qsizetype i = 0; i < existing.size(); ++i) {
-        const QString key = sameAddressKey(addressOf(existing[i]));
+        const QString key = favoriteKey(addressOf(existing[i]));
         const size_t hash = qHash(key);
         if (!contains(key, hash))
             keys_.insert(hash, i);
@@ -70,7 +89,7 @@ bool Merge::contains(const QString& key, size_t hash) const {
         const qsizetype index = it.value();
         const QString& entry =
             index < existing_.size() ? existing_[index] : added[index - existing_.size()];
-        if (sameAddressKey(addressOf(entry)) == key)
+        if (favoriteKey(addressOf(entry)) == key)
             return true;
     }
     return false;
@@ -88,20 +107,38 @@ Offer Merge::offer(const bookmarks::Bookmark& bookmark) {
         ++noAddress;
         return Offer::NoAddress;
     }
-    const QString key = sameAddressKey(address);
+    const QString key = favoriteKey(address);
     const size_t hash = qHash(key);
     if (contains(key, hash)) {
         ++duplicates;
         return Offer::Duplicate;
+    }
+    if (added.size() >= MaxImported) {
+        ++overLimit;
+        return Offer::OverLimit;
     }
     keys_.insert(hash, existing_.size() + added.size());
     added.append(std::move(entry));
     return Offer::Added;
 }
 
+QString refuseSpecialFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {}; // a missing file is told by its opening
+    const QString what = S_ISDIR(info.st_mode)    ? QStringLiteral("папка")
+                         : S_ISFIFO(info.st_mode) ? QStringLiteral("канал (FIFO)")
+                         : S_ISSOCK(info.st_mode) ? QStringLiteral("сокет")
+                                                  : QStringLiteral("устройство");
+    return QStringLiteral("%1 — %2, а не файл: закладки читаются только из обычного файла.")
+        .arg(QDir::toNativeSeparators(path), what);
+}
+
 ReadOutcome readFile(const QString& path, const bookmarks::Sink& take,
                      const std::atomic_bool* stop) {
     ReadOutcome outcome;
+    if (outcome.read.error = refuseSpecialFile(path); !outcome.read.error.isEmpty())
+        return outcome;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         outcome.read.error = QStringLiteral("Файл %1 не открывается: %2")
@@ -109,30 +146,29 @@ ReadOutcome readFile(const QString& path, const bookmarks::Sink& take,
         return outcome;
     }
     const QByteArray start = file.peek(64 << 10);
-    qsizetype first = 0;
-    if (start.startsWith("\xEF\xBB\xBF"))
-        first = 3;
-    while (first < start.size() && QChar::isSpace(uchar(start[first])))
-        ++first;
-
     if (bookmarks::looksLikeSqlite(start)) {
         outcome.format = Format::Firefox;
-        file.close();
-        outcome.read = bookmarks::readFirefoxPlaces(path, take);
-    } else if (first < start.size() && start[first] == '{') {
+        outcome.read = bookmarks::readFirefoxPlaces(file, take, stop);
+    } else if (looksLikeJson(start)) {
         if (file.size() > MaxJsonBytes) {
             outcome.read.error = QStringLiteral("Файл %1 слишком велик для файла закладок JSON.")
                                      .arg(QDir::toNativeSeparators(path));
             return outcome;
         }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFile::NoError) {
+        // Mapped, not read: the file's pages are the system's to drop, and the reader keeps
+        // only what it hands on.
+        const qint64 size = file.size();
+        const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+        if (mapped == nullptr && size > 0) {
             outcome.read.error = QStringLiteral("Файл %1 не читается: %2")
                                      .arg(QDir::toNativeSeparators(path), file.errorString());
             return outcome;
         }
         bookmarks::JsonKind kind = bookmarks::JsonKind::None;
+        const QByteArrayView bytes(reinterpret_cast<const char*>(mapped), size);
         outcome.read = bookmarks::readJson(bytes, take, &kind);
+        if (mapped != nullptr)
+            file.unmap(const_cast<uchar*>(mapped));
         outcome.format = kind == bookmarks::JsonKind::Falkon ? Format::Falkon : Format::Chromium;
     } else if (bookmarks::looksLikeNetscape(start)) {
         outcome.format = Format::Netscape;
@@ -170,6 +206,7 @@ ImportResult importFile(const QString& path, const QStringList& existing, bool w
     result.duplicates = merge.duplicates;
     result.scripts = merge.scripts;
     result.noAddress = merge.noAddress;
+    result.overLimit = merge.overLimit;
     return result;
 }
 
@@ -191,14 +228,23 @@ QString importSummary(const ImportResult& result) {
         reasons.append(QStringLiteral("скрипты javascript — %1").arg(result.scripts));
     if (result.noAddress > 0)
         reasons.append(QStringLiteral("без адреса — %1").arg(result.noAddress));
+    if (result.overLimit > 0)
+        reasons.append(QStringLiteral("сверх предела в %1 закладок за один импорт — %2")
+                           .arg(QLocale(QLocale::Russian).toString(MaxImported))
+                           .arg(result.overLimit));
     if (!reasons.isEmpty())
         text += QStringLiteral("\nИз пропущенных: ") + reasons.join(QStringLiteral(", ")) + u'.';
     return text;
 }
 
 bool exportFile(const QString& path, const QStringList& entries, QString* error) {
+    // A list written by an older program may still hold passwords: none goes out.
+    QStringList hidden;
+    hidden.reserve(entries.size());
+    for (const QString& entry : entries)
+        hidden.append(hideSignInPasswords(entry));
     QString reason;
-    if (!textfile::writeAtomically(path, bookmarks::writeNetscape(entries), &reason)) {
+    if (!textfile::writeAtomically(path, bookmarks::writeNetscape(hidden), &reason)) {
         *error = QStringLiteral("Файл не записан: %1").arg(reason);
         return false;
     }

@@ -16,6 +16,7 @@ enum class Offer {
     Duplicate, // its address is in the list already
     Script,    // a javascript: bookmarklet
     NoAddress, // no address to open (none, or a Firefox query "place:")
+    OverLimit, // new, but MaxImported were added already
 };
 
 // The entry a bookmark makes: "title - address", the title after the folder path
@@ -23,8 +24,8 @@ enum class Offer {
 // none, passwords of the address hidden, stored as every entry is.
 QString entryOf(const bookmarks::Bookmark& bookmark, bool withFolders);
 
-// Adds bookmarks to a list once each: an address already in it, by the address box's rules
-// (scheme, "www.", letter case and a trailing "/" aside), is not added again.
+// Adds bookmarks to a list once each: an address already in it (favoriteKey) is not added
+// again.
 class Merge {
 public:
     Merge(const QStringList& existing, bool withFolders);
@@ -35,6 +36,7 @@ public:
     qsizetype duplicates = 0;
     qsizetype scripts = 0;
     qsizetype noAddress = 0;
+    qsizetype overLimit = 0; // new ones offered once MaxImported were added
 
 private:
     // Whether a key is among those taken: keys are kept as their hashes, which point to the
@@ -48,16 +50,20 @@ private:
 
 enum class Format { Unknown, Netscape, Chromium, Falkon, Firefox };
 
+// The most bookmarks one import adds; the rest are counted and told.
+inline constexpr qsizetype MaxImported = 1'000'000;
+
 struct ImportResult {
     Format format = Format::Unknown;
     QStringList added;
     qsizetype duplicates = 0;
     qsizetype scripts = 0;
     qsizetype noAddress = 0;
-    QString error; // why nothing was added; empty when the file was read
+    qsizetype overLimit = 0; // new ones beyond MaxImported
+    QString error;           // why nothing was added; empty when the file was read
     bool stopped = false;
 
-    qsizetype skipped() const { return duplicates + scripts + noAddress; }
+    qsizetype skipped() const { return duplicates + scripts + noAddress + overLimit; }
 };
 
 struct ReadOutcome {
@@ -65,7 +71,15 @@ struct ReadOutcome {
     bookmarks::ReadResult read;
 };
 
-// Reads a bookmark file of any of the formats, told by its content, not its name.
+// Why a file cannot be read as a bookmark file before it is opened (a FIFO, a device, a
+// socket, a folder would block or never end); empty for a regular file.
+QString refuseSpecialFile(const QString& path);
+
+// Whether the start of a file is that of a format the import reads.
+bool looksLikeBookmarkFile(QByteArrayView start);
+
+// Reads a bookmark file of any of the formats, told by its content, not its name. The file
+// is opened once.
 ReadOutcome readFile(const QString& path, const bookmarks::Sink& take,
                      const std::atomic_bool* stop = nullptr);
 

@@ -1,5 +1,7 @@
 #include "history/FirefoxPlaces.h"
 
+#include "app/ScratchFolder.h"
+
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
@@ -103,9 +105,15 @@ ReadResult readDatabase(const QString& copy, const Sink& take) {
 
     // Depth first, one open reading per folder on the way down; a folder met twice (a
     // broken tree) is read once, and folders deeper than the deepest kept are left out.
-    const QString children = QStringLiteral(
-        "SELECT b.id, b.type, b.title, b.guid, p.url FROM moz_bookmarks b LEFT JOIN moz_places "
-        "p ON p.id = b.fk WHERE b.parent = ? ORDER BY b.position, b.id");
+    // A title comes cut, as the HTML reader cuts it (at as many characters), and an address
+    // too long to be one comes empty.
+    const QString children =
+        QStringLiteral("SELECT b.id, b.type, substr(b.title, 1, %1), b.guid, CASE WHEN "
+                       "length(CAST(p.url AS BLOB)) > %2 THEN NULL ELSE p.url END FROM "
+                       "moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk WHERE b.parent "
+                       "= ? ORDER BY b.position, b.id")
+            .arg(MaxTitleBytes)
+            .arg(MaxAddressBytes);
     std::vector<std::unique_ptr<QSqlQuery>> open;
     QSet<qint64> seen;
     QStringList path;
@@ -171,30 +179,63 @@ bool looksLikeSqlite(QByteArrayView start) {
     return start.startsWith(QByteArrayView("SQLite format 3\0", 16));
 }
 
-ReadResult readFirefoxPlaces(const QString& path, const Sink& take) {
+namespace {
+
+// Copies an open file to `to`, watching `stop`; an error names the file that failed.
+QString copyOpenFile(QFile& from, const QString& to, const std::atomic_bool* stop, bool* stopped) {
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly))
+        return QStringLiteral("Копия %1 не создаётся: %2").arg(to, copy.errorString());
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            *stopped = true;
+            return {};
+        }
+        const qint64 got = from.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return QStringLiteral("Файл %1 не читается: %2")
+                .arg(from.fileName(), from.errorString());
+        if (got == 0)
+            break;
+        if (copy.write(chunk.constData(), got) != got)
+            return QStringLiteral("Копия %1 не записывается: %2").arg(to, copy.errorString());
+    }
+    if (!copy.flush())
+        return QStringLiteral("Копия %1 не записывается: %2").arg(to, copy.errorString());
+    return {};
+}
+
+} // namespace
+
+ReadResult readFirefoxPlaces(QFile& database, const Sink& take, const std::atomic_bool* stop) {
     ReadResult result;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         result.error = QStringLiteral("Для закладок Firefox нужен драйвер SQLite для Qt (пакет "
                                       "libqt6sql6-sqlite).");
         return result;
     }
-    QTemporaryDir folder;
+    QTemporaryDir folder(scratchFolderTemplate(QStringLiteral("places")));
     if (!folder.isValid()) {
         result.error = QStringLiteral("Нет временной папки для копии базы Firefox: %1")
                            .arg(folder.errorString());
         return result;
     }
     const QString copy = folder.filePath(QStringLiteral("places.sqlite"));
-    QFile source(path);
-    if (!source.copy(copy)) {
-        result.error = QStringLiteral("Файл %1 не копируется: %2").arg(path, source.errorString());
+    database.seek(0);
+    result.error = copyOpenFile(database, copy, stop, &result.stopped);
+    if (!result.error.isEmpty() || result.stopped)
         return result;
-    }
     // The changes Firefox has not yet moved into the database itself.
-    if (QFile wal(path + QStringLiteral("-wal")); wal.exists() && !wal.copy(copy + u"-wal"_qs)) {
-        result.error =
-            QStringLiteral("Файл %1 не копируется: %2").arg(wal.fileName(), wal.errorString());
-        return result;
+    if (QFile wal(database.fileName() + QStringLiteral("-wal")); wal.exists()) {
+        if (!wal.open(QIODevice::ReadOnly)) {
+            result.error =
+                QStringLiteral("Файл %1 не открывается: %2").arg(wal.fileName(), wal.errorString());
+            return result;
+        }
+        result.error = copyOpenFile(wal, copy + u"-wal"_qs, stop, &result.stopped);
+        if (!result.error.isEmpty() || result.stopped)
+            return result;
     }
     return readDatabase(copy, take);
 }

@@ -114,7 +114,7 @@ private:
 
     // Any value; `text` takes a string's text when given. `node`: an object there is a
     // bookmark node (a root, or an item of a folder's "children").
-    bool readValue(QString* text, int depth, bool node = false) {
+    bool readValue(QString* text, int depth, bool node = false, qsizetype limit = MaxTitleBytes) {
         if (depth > MaxNesting) {
             error = QStringLiteral("Файл закладок вложен слишком глубоко, чтобы его читать.");
             return false;
@@ -129,7 +129,7 @@ private:
             return readArray(depth, false);
         case '"': {
             QString ignored;
-            return readString(text != nullptr ? *text : ignored);
+            return readString(text != nullptr ? *text : ignored, text != nullptr ? limit : 0);
         }
         default:
             return readScalar();
@@ -183,8 +183,12 @@ private:
                 return readValue(&type, depth + 1);
             if (key == u"name")
                 return readValue(&name, depth + 1);
-            if (key == u"url")
-                return readValue(&url, depth + 1);
+            if (key == u"url") {
+                const bool whole = readValue(&url, depth + 1, false, MaxAddressBytes);
+                if (cut_)
+                    url.clear();
+                return whole;
+            }
             return readValue(nullptr, depth + 1);
         });
         if (!read)
@@ -208,7 +212,7 @@ private:
     }
 
     bool readKey(QString& key) {
-        if (!peek('"') || !readString(key))
+        if (!peek('"') || !readString(key, MaxTitleBytes))
             return fail();
         skipSpace();
         if (!peek(':'))
@@ -218,13 +222,34 @@ private:
         return true;
     }
 
-    bool readString(QString& text) {
+    // A string from its '"'; of its text, `text` keeps the first `limit` bytes of the file,
+    // cut where a character begins, and cut_ tells whether there was more.
+    bool readString(QString& text, qsizetype limit) {
         ++at_;
         text.clear();
+        cut_ = false;
+        qsizetype kept = 0; // bytes of the file the text holds
         qsizetype run = at_;
         const auto flush = [&] {
-            if (at_ > run)
-                text.append(QString(utf8_.decode(bytes_.sliced(run, at_ - run))));
+            qsizetype size = at_ - run;
+            if (size > limit - kept) {
+                cut_ = true;
+                size = limit - kept;
+                while (size > 0 && (uchar(bytes_[run + size]) & 0xC0) == 0x80)
+                    --size;
+            }
+            if (size > 0)
+                text.append(QString(utf8_.decode(bytes_.sliced(run, size))));
+            kept += size;
+        };
+        // An escape is a character of the text as well.
+        const auto append = [&](QChar c) {
+            if (kept >= limit) {
+                cut_ = true;
+                return;
+            }
+            text.append(c);
+            ++kept;
         };
         while (at_ < bytes_.size()) {
             const char c = bytes_[at_];
@@ -247,28 +272,28 @@ private:
             case '"':
             case '\\':
             case '/':
-                text.append(QLatin1Char(escaped));
+                append(QLatin1Char(escaped));
                 break;
             case 'b':
-                text.append(u'\b');
+                append(u'\b');
                 break;
             case 'f':
-                text.append(u'\f');
+                append(u'\f');
                 break;
             case 'n':
-                text.append(u'\n');
+                append(u'\n');
                 break;
             case 'r':
-                text.append(u'\r');
+                append(u'\r');
                 break;
             case 't':
-                text.append(u'\t');
+                append(u'\t');
                 break;
             case 'u': {
                 char16_t unit = 0;
                 if (!readHex(unit))
                     return fail();
-                text.append(QChar(unit));
+                append(QChar(unit));
                 break;
             }
             default:
@@ -334,6 +359,7 @@ private:
     QStringDecoder utf8_{QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     qsizetype at_ = 0;
+    bool cut_ = false; // the last string read was longer than its limit
     bool names_ = true;
     qint64 objects_ = 0; // bookmark nodes met so far: a node's number in both readings
     QHash<qint64, QString> folderNames_;
@@ -346,7 +372,7 @@ JsonKind kindOf(const QSet<QString>& roots) {
                : JsonKind::Chromium;
 }
 
-ReadResult read(const QByteArray& bytes, const Sink& take, JsonKind* kind) {
+ReadResult read(QByteArrayView bytes, const Sink& take, JsonKind* kind) {
     ReadResult result;
     Reader reader(bytes, take);
     if (!reader.scan()) {
@@ -368,15 +394,15 @@ ReadResult read(const QByteArray& bytes, const Sink& take, JsonKind* kind) {
 
 } // namespace
 
-ReadResult readJson(const QByteArray& bytes, const Sink& take, JsonKind* kind) {
+ReadResult readJson(QByteArrayView bytes, const Sink& take, JsonKind* kind) {
     return read(bytes, take, kind);
 }
 
-ReadResult readChromium(const QByteArray& bytes, const Sink& take) {
+ReadResult readChromium(QByteArrayView bytes, const Sink& take) {
     return read(bytes, take, nullptr);
 }
 
-ReadResult readFalkon(const QByteArray& bytes, const Sink& take) {
+ReadResult readFalkon(QByteArrayView bytes, const Sink& take) {
     return read(bytes, take, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <cctype>
 
 namespace velmora::bookmarks {
 
@@ -222,6 +223,44 @@ private:
     qint64 deeper_ = 0;   // open lists beyond the deepest kept
 };
 
+// The file's own encoding: a byte order mark, else the charset of a <META> tag in its start
+// (Netscape and Internet Explorer wrote files in the system's code page and said so there),
+// else UTF-8, as the browsers write it today.
+QStringDecoder decoderFor(QByteArrayView start) {
+    if (start.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringDecoder::Utf8);
+    if (start.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE);
+    if (start.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE);
+    const QByteArray lower = start.toByteArray().toLower();
+    for (qsizetype meta = lower.indexOf("<meta"); meta >= 0;
+         meta = lower.indexOf("<meta", meta + 5)) {
+        const qsizetype end = lower.indexOf('>', meta);
+        const QByteArrayView tag =
+            QByteArrayView(lower).sliced(meta, (end < 0 ? lower.size() : end) - meta);
+        qsizetype at = tag.indexOf("charset");
+        if (at < 0)
+            continue;
+        at += 7;
+        while (at < tag.size() &&
+               (tag[at] == ' ' || tag[at] == '=' || tag[at] == '"' || tag[at] == '\''))
+            ++at;
+        qsizetype stop = at;
+        while (stop < tag.size() && (std::isalnum(uchar(tag[stop])) || tag[stop] == '-' ||
+                                     tag[stop] == '_' || tag[stop] == ':' || tag[stop] == '.'))
+            ++stop;
+        const QByteArray name = tag.sliced(at, stop - at).toByteArray();
+        if (name.isEmpty())
+            continue;
+        QStringDecoder named(name.constData());
+        if (named.isValid())
+            return named;
+        break;
+    }
+    return QStringDecoder(QStringDecoder::Utf8);
+}
+
 } // namespace
 
 bool looksLikeNetscape(QByteArrayView start) {
@@ -233,7 +272,7 @@ bool looksLikeNetscape(QByteArrayView start) {
 
 ReadResult readNetscape(QIODevice& in, const Sink& take, const Progress& progress) {
     ReadResult result;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder = decoderFor(in.peek(64 << 10));
     Parser parser(take);
     const qint64 total = in.size();
     QByteArray chunk;

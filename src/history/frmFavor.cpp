@@ -294,16 +294,30 @@ void frmFavor::finishImport() {
     job->thread->wait();
     delete job->progress.data();
     favorites::ImportResult& result = job->result;
-    const QString summary = favorites::importSummary(result);
+    QString summary = favorites::importSummary(result);
+    bool failed = !result.error.isEmpty();
     if (!result.added.isEmpty()) {
         QStringList all = entries();
         all.append(std::move(result.added));
         entries_->setStringList(all);
         favorites_->scrollToBottom();
+        // What the box reports as added is in the file by then: a program killed after it
+        // keeps the entries.
+        const QString path = favorites::filePath(services().appFolder);
+        QString error;
+        bool saved = !keepUnreadFile_ || favorites::keepCopy(path, &error);
+        saved = saved && favorites::save(path, all, &error);
+        if (saved) {
+            keepUnreadFile_ = false;
+        } else {
+            summary += QStringLiteral("\nНо файл избранного не записан: %1\nЗакладки в списке "
+                                      "окна, и Velmora запишет их снова, когда окно закроется.")
+                           .arg(error);
+            failed = true;
+        }
     }
     services().dialogs->message(this, summary, Title, DialogButtons::Ok,
-                                result.error.isEmpty() ? DialogIcon::Information
-                                                       : DialogIcon::Warning);
+                                failed ? DialogIcon::Warning : DialogIcon::Information);
 }
 
 void frmFavor::exportToChosenFile() {

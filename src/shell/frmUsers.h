@@ -31,6 +31,8 @@ public:
     // main window goes to the first in place of the chosen start page, and each of the others
     // opens in a further browser window.
     void setStartAddresses(const QStringList& addresses) { pending_ = addresses; }
+    // A later start's addresses while no choice is made: they follow those given before.
+    void addStartAddresses(const QStringList& addresses) { pending_.append(addresses); }
 
 protected:
     bool event(QEvent* event) override;

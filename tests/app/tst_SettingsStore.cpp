@@ -1,3 +1,4 @@
+#include "app/ScratchFolder.h"
 #include "app/SettingsStore.h"
 #include "support/ScratchMount.h"
 #include "support/StderrCapture.h"
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -126,6 +130,7 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             store.SaveSetting(QStringLiteral("Pathes"), QStringLiteral("key%1").arg(i),
                               QStringLiteral("/usr/share/velmora/some/longer/path/%1").arg(i));
+        QVERIFY(store.flush());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray old = file.readAll();
@@ -136,8 +141,10 @@ private Q_SLOTS:
         test::StderrCapture stderrText;
         store.SaveSetting(QStringLiteral("Users"), QStringLiteral("user2start"),
                           QStringLiteral("http://two.test/"));
+        QVERIFY(!store.flush());
         store.SaveSetting(QStringLiteral("Users"), QStringLiteral("user3start"),
                           QStringLiteral("http://three.test/"));
+        QVERIFY(!store.flush());
         const QByteArray told = stderrText.text();
         QCOMPARE(told.count('\n'), 1); // once, not at every write
         QVERIFY2(told.contains(path.toUtf8()) && told.contains("No space left on device"),
@@ -154,6 +161,7 @@ private Q_SLOTS:
         QVERIFY(disk.freeSpace());
         store.SaveSetting(QStringLiteral("Velmora"), QStringLiteral("FirstStart"),
                           QStringLiteral("True"));
+        QVERIFY(store.flush());
         const SettingsStore reread(path);
         QCOMPARE(reread.GetSetting(QStringLiteral("Users"), QStringLiteral("user2start"), {}),
                  QStringLiteral("http://two.test/"));
@@ -162,6 +170,70 @@ private Q_SLOTS:
         QCOMPARE(reread.GetSetting(QStringLiteral("Pathes"), QStringLiteral("key199"), {}),
                  QStringLiteral("/usr/share/velmora/some/longer/path/199"));
         QVERIFY(reread.GetBool(QStringLiteral("Velmora"), QStringLiteral("FirstStart"), false));
+    }
+
+    // The changes of one turn of the event loop go to the file together, when the turn ends;
+    // a store that ends writes what it still holds.
+    void changesOfOneTurnAreWrittenOnce() {
+        SettingsStore store(ini());
+        for (int i = 0; i < 5; ++i)
+            store.SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"), QString::number(i));
+        QVERIFY(!QFile::exists(ini()));
+        QCOMPARE(store.GetSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"), {}),
+                 QStringLiteral("4"));
+        QTRY_VERIFY(QFile::exists(ini()));
+        QCOMPARE(
+            SettingsStore(ini()).GetSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"), {}),
+            QStringLiteral("4"));
+        {
+            SettingsStore ending(ini());
+            ending.SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"),
+                               QStringLiteral("last"));
+        }
+        QCOMPARE(
+            SettingsStore(ini()).GetSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"), {}),
+            QStringLiteral("last"));
+    }
+
+    // A program killed while it writes leaves its working copy; the next start removes it,
+    // and nothing of a program still running or of the runtime folder.
+    void killedWriteLeavesNothingAfterTheNextStart() {
+        QTemporaryDir temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const auto restore = qScopeGuard([&] {
+            if (oldTemp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", oldTemp);
+        });
+        const QString path = ini();
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            SettingsStore store(path);
+            for (int i = 0;; ++i) {
+                store.SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"),
+                                  QString::number(i));
+                store.flush();
+            }
+        }
+        QVERIFY(writer > 0);
+        const QDir folder(temp.path());
+        QTRY_VERIFY(
+            !folder.entryList({QStringLiteral("velmora-settings-*")}, QDir::Dirs).isEmpty());
+        ::kill(writer, SIGKILL);
+        QCOMPARE(::waitpid(writer, nullptr, 0), writer);
+        QVERIFY(folder.mkdir(QStringLiteral("velmora-runtime-%1").arg(::geteuid())));
+        SettingsStore running(folder.filePath(QStringLiteral("other.ini")));
+        running.SaveSetting(QStringLiteral("Pathes"), QStringLiteral("ICQ"), QStringLiteral("x"));
+        QVERIFY(running.flush());
+
+        QCOMPARE(removeStaleScratchFolders(), 1);
+        const QStringList left = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), 2);
+        QVERIFY(left.contains(QStringLiteral("velmora-runtime-%1").arg(::geteuid())));
+        QVERIFY2(left.filter(QStringLiteral("velmora-settings-%1-").arg(::getpid())).size() == 1,
+                 qPrintable(left.join(u' ')));
     }
 
     void storeOfTheProgramLivesUnderTheConfigFolderNamedAfterTheExecutable() {

@@ -1,3 +1,4 @@
+#include "app/AppFolderLock.h"
 #include "app/Program.h"
 #include "app/SingleInstance.h"
 #include "support/StaleSocket.h"
@@ -6,17 +7,26 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace velmora;
 using velmora::test::waitUntil;
@@ -42,6 +52,16 @@ QByteArray field(quint16 tag, const QByteArray& value) {
 
 QByteArray message(const QByteArray& fields) {
     return header(handover::Magic, handover::Version, quint32(fields.size())) + fields;
+}
+
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 mode_t modeOf(const QString& path) {
@@ -162,6 +182,197 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return received.count() == 1; }));
         later.join();
         QVERIFY(taken);
+    }
+
+    // A real later start gets through while 1,000 connections that send nothing and 16 that
+    // send a byte every 0.3 s hold the socket, again and again as they are dropped; the
+    // connections served stay within their number all along.
+    void handOverGetsThroughAFlood() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.socket"));
+        SingleInstance running(path);
+        QString error;
+        QVERIFY2(running.listen(&error), qPrintable(error));
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+        QStringList addresses;
+        connect(&running, &SingleInstance::requestReceived, this,
+                [&](const CommandLineRequest& got) { addresses += got.addresses; });
+
+        std::atomic<bool> stop = false;
+        std::atomic<qint64> connections = 0;
+        const auto connectOne = [&]() -> int {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd);
+                return -1;
+            }
+            ++connections;
+            return fd;
+        };
+        // Each holder keeps its connections open, and opens a new one for each dropped.
+        const auto holder = [&](int count, int byteEveryMs) {
+            std::vector<int> fds(size_t(count), -1);
+            const QByteArray slow = header(handover::Magic, handover::Version, 64);
+            std::vector<qsizetype> sent(size_t(count), 0);
+            while (!stop) {
+                for (size_t i = 0; i < fds.size() && !stop; ++i) {
+                    if (fds[i] >= 0) {
+                        char byte = 0;
+                        const ssize_t got = ::recv(fds[i], &byte, 1, MSG_DONTWAIT);
+                        if (got == 0 || (got < 0 && errno != EAGAIN)) {
+                            ::close(fds[i]);
+                            fds[i] = -1;
+                        }
+                    }
+                    if (fds[i] < 0) {
+                        fds[i] = connectOne();
+                        sent[i] = 0;
+                    }
+                    if (fds[i] >= 0 && byteEveryMs > 0 && sent[i] < slow.size() &&
+                        ::send(fds[i], slow.constData() + sent[i], 1, MSG_NOSIGNAL) == 1)
+                        ++sent[i];
+                }
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(byteEveryMs > 0 ? byteEveryMs : 5));
+            }
+            for (int fd : fds)
+                if (fd >= 0)
+                    ::close(fd);
+        };
+        const qint64 before = residentKiB();
+        std::thread silent(holder, 1000, 0);
+        std::thread slow(holder, 16, 300);
+        int most = 0;
+        QVERIFY(waitUntil(
+            [&] {
+                most = std::max(most, running.connectionCount());
+                return connections > 2000;
+            },
+            30000));
+
+        // As a later start does: tries again until its deadline.
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://a.test/")};
+        std::atomic<bool> taken = false;
+        std::atomic<int> tries = 0;
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QThread> later(QThread::create([&] {
+            QDeadlineTimer deadline(10000);
+            while (!taken && !deadline.hasExpired()) {
+                ++tries;
+                taken = SingleInstance(path).handOver(request, 3000);
+            }
+        }));
+        later->start();
+        const bool through = waitUntil(
+            [&] {
+                most = std::max(most, running.connectionCount());
+                return received.count() == 1 && taken;
+            },
+            15000);
+        const qint64 took = clock.elapsed();
+        const qint64 during = residentKiB();
+        stop = true;
+        later->wait();
+        silent.join();
+        slow.join();
+        std::printf("hand-over through a flood of %lld connections: %s in %lld ms, %d tries; at "
+                    "most %d connections served at once; resident %lld KiB before, %lld KiB "
+                    "during\n",
+                    qlonglong(connections.load()), through ? "got through" : "refused",
+                    qlonglong(took), tries.load(), most, qlonglong(before), qlonglong(during));
+        QVERIFY(through);
+        QCOMPARE(addresses, request.addresses);
+        QVERIFY(most <= 32);
+    }
+
+    // A later start that gave up before the program read its message (the program was
+    // stopped) is not served when the program reads it at last: the start has told its user
+    // that nothing was handed over, and has maybe tried again.
+    void messageOfAStartThatGaveUpIsNotActedOn() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.socket"));
+        SingleInstance running(path);
+        QVERIFY(running.listen(nullptr));
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://a.test/")};
+        // Written and closed while the program runs no events, as a stopped one does.
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QVERIFY(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+            const QByteArray bytes = handover::encode(request);
+            QCOMPARE(::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL),
+                     ssize_t(bytes.size()));
+            ::close(fd);
+        }
+        QVERIFY(waitUntil([&] { return running.connectionCount() == 0; }));
+        // The one that still waits is served, once.
+        std::atomic<bool> taken = false;
+        std::unique_ptr<QThread> later(
+            QThread::create([&] { taken = SingleInstance(path).handOver(request); }));
+        later->start();
+        QVERIFY(waitUntil([&] { return taken.load(); }));
+        later->wait();
+        QCOMPARE(received.count(), 1);
+    }
+
+    // One program per application folder: a start that finds the folder held hands over at
+    // the socket the holder announced (its runtime folder may be another), waits a while for
+    // a holder that does not answer yet, and runs once the holder is gone.
+    void applicationFolderIsHeldByOneProgram() {
+        QTemporaryDir folder;
+        QTemporaryDir runtime;
+        const QString announced = runtime.filePath(QStringLiteral("velmora.socket"));
+        CommandLineRequest request;
+        request.addresses = {QStringLiteral("http://b.test/")};
+        const auto turnOf = [&](AppFolderLock& lock, int waitMs) {
+            std::atomic<int> turn = -1;
+            std::unique_ptr<QThread> start(QThread::create([&] {
+                QString error;
+                turn = int(takeStartTurn(lock, folder.filePath(QStringLiteral("none.socket")),
+                                         request, &error, waitMs));
+            }));
+            start->start();
+            waitUntil([&] { return turn >= 0; }, waitMs + 10000);
+            start->wait();
+            return StartTurn(turn.load());
+        };
+
+        auto holder = std::make_unique<AppFolderLock>(folder.path());
+        QCOMPARE(holder->tryTake(), AppFolderLock::State::Taken);
+        AppFolderLock later(folder.path());
+        QCOMPARE(later.tryTake(), AppFolderLock::State::Held);
+
+        // Not listening yet: the start waits, then gives up without running.
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(turnOf(later, 600), StartTurn::Unreachable);
+        QVERIFY(clock.elapsed() >= 600);
+        QVERIFY(!later.taken());
+
+        SingleInstance running(announced);
+        QVERIFY(running.listen(nullptr));
+        QVERIFY(holder->announce(announced));
+        QStringList addresses;
+        connect(&running, &SingleInstance::requestReceived, this,
+                [&](const CommandLineRequest& got) { addresses += got.addresses; });
+        QCOMPARE(turnOf(later, 5000), StartTurn::HandedOver);
+        QCOMPARE(addresses, request.addresses);
+
+        holder.reset();
+        QCOMPARE(turnOf(later, 5000), StartTurn::Run);
+        QVERIFY(later.taken());
+        QCOMPARE(later.announcedSocket(), QString());
     }
 
     // A program that has begun to end takes no more: a later start runs itself, one being

@@ -1,3 +1,4 @@
+#include "history/Bookmark.h"
 #include "history/BrowserProfiles.h"
 #include "history/FavoritesCommand.h"
 #include "history/FavoritesFile.h"
@@ -10,8 +11,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace velmora;
 using favorites::ImportResult;
@@ -130,22 +133,26 @@ private Q_SLOTS:
                            u"Панель закладок / Много пробелов - http://example.net/a"_qs,
                            u"Ядро - https://kernel.org/"_qs}
             << 0 << 1;
-        // Two roots; an address already in the list, or twice in the file, is added once.
+        // Two roots; an address already in the list (its scheme and host in other letters, a
+        // "/" at its end) is not added again; "http://chromium.org" is another address than
+        // "https://www.chromium.org/", as in the browsers.
         QTest::newRow("chromium")
             << u"chromium-Bookmarks.json"_qs << false
-            << QStringList{u"Новости - http://www.NEWS.example.ru/?utm=1/"_qs}
+            << QStringList{u"Новости - HTTPS://News.Example.RU/?utm=1/"_qs}
             << int(favorites::Format::Chromium)
             << QStringList{u"Chromium - https://www.chromium.org/"_qs,
+                           u"Ещё раз Chromium - http://chromium.org"_qs,
                            u"Вход - https://mail.example.com/login?user=ann&Password=***"_qs}
-            << 2 << 1;
+            << 1 << 1;
         QTest::newRow("chromium, folders")
             << u"chromium-Bookmarks.json"_qs << true << QStringList{}
             << int(favorites::Format::Chromium)
             << QStringList{u"Панель закладок / Chromium - https://www.chromium.org/"_qs,
                            u"Панель закладок / Чтение / Новости - https://news.example.ru/?utm=1"_qs,
+                           u"Другие закладки / Ещё раз Chromium - http://chromium.org"_qs,
                            u"Другие закладки / Вход - "
                            "https://mail.example.com/login?user=ann&Password=***"_qs}
-            << 1 << 1;
+            << 0 << 1;
         QTest::newRow("falkon, folders")
             << u"falkon-bookmarks.json"_qs << true << QStringList{}
             << int(favorites::Format::Falkon)
@@ -183,7 +190,7 @@ private Q_SLOTS:
         places.place(2, u"https://example.org/deep"_qs);
         places.place(3, u"place:sort=8&maxResults=10"_qs);
         places.place(4, u"javascript:void(0)"_qs);
-        places.place(5, u"http://mozilla.org"_qs);
+        places.place(5, u"HTTPS://WWW.Mozilla.ORG"_qs);
         places.place(6, u"https://late.example/"_qs);
         // Inserted out of order: the positions give the order.
         places.bookmark(20, 10, 0, u"Глубоко"_qs, 2);
@@ -309,6 +316,147 @@ private Q_SLOTS:
             {{}, u"t"_qs, u"https://a:x@h/\"https://b.example:https://u:secret@mail.example/"_qs},
             false);
         QVERIFY2(!entry.contains(u"secret"_qs) && !entry.contains(u":x@"_qs), qPrintable(entry));
+    }
+
+    // Two addresses are one favorite as the browsers see them: scheme and host without case
+    // ("www." kept), path and query exactly, a trailing "/" alone ignored.
+    void duplicatesAsTheBrowsersSeeThem_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("path case")
+            << u"https://example.com/page"_qs << u"https://example.com/Page"_qs << false;
+        QTest::newRow("query case") << u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs
+                                    << u"https://www.youtube.com/watch?v=dQw4w9WgXcq"_qs << false;
+        QTest::newRow("scheme") << u"https://example.org/"_qs << u"http://example.org/"_qs << false;
+        QTest::newRow("www") << u"https://www.example.org/"_qs << u"https://example.org/"_qs
+                             << false;
+        QTest::newRow("trailing slash")
+            << u"https://example.org/"_qs << u"https://example.org"_qs << true;
+        QTest::newRow("trailing slash of a path")
+            << u"https://example.org/a/"_qs << u"https://example.org/a"_qs << true;
+        QTest::newRow("scheme and host case") << u"HTTPS://WWW.Example.ORG/Путь?Q=1"_qs
+                                              << u"https://www.example.org/Путь?Q=1"_qs << true;
+        QTest::newRow("user's name keeps its case")
+            << u"ftp://Ann@Example.org/"_qs << u"ftp://ann@example.org/"_qs << false;
+    }
+    void duplicatesAsTheBrowsersSeeThem() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        favorites::Merge merge({u"Первый - "_qs + first}, false);
+        QCOMPARE(merge.offer({{}, u"Второй"_qs, second}),
+                 same ? favorites::Offer::Duplicate : favorites::Offer::Added);
+    }
+
+    // A title that is an address (an untitled link's, as the browsers keep it) loses its
+    // password as the address does, on import and on export.
+    void noPasswordInATitle() {
+        const QString address = u"https://alice:s3cret@intranet.example/?password=hunter2"_qs;
+        const QString entry =
+            favorites::entryOf({{u"https://bob:pw@folder.example/"_qs}, address, address}, true);
+        QVERIFY2(!entry.contains(u"s3cret"_qs) && !entry.contains(u"hunter2"_qs) &&
+                     !entry.contains(u":pw@"_qs),
+                 qPrintable(entry));
+        QVERIFY2(
+            entry.startsWith(u"https://bob@folder.example/ / https://alice@intranet.example/"_qs),
+            qPrintable(entry));
+        // A list written by an older program still holds one.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"out.html"_qs);
+        QString error;
+        QVERIFY(favorites::exportFile(path, {address + u" - "_qs + address}, &error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY2(!written.contains("s3cret") && !written.contains("hunter2"), written.constData());
+    }
+
+    // The file's own charset (a META tag, a byte order mark) is read; UTF-8 when it has none.
+    void charsetOfTheFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString title = u"Новости и погода"_qs;
+        QStringEncoder cp1251("windows-1251");
+        const QByteArray link = "<DL><p><DT><A HREF=\"http://a.example/\">";
+        QTest::newRow("META windows-1251")
+            << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" "
+                          "CONTENT=\"text/html; charset=windows-1251\">\n") +
+                   link + QByteArray(cp1251.encode(title)) + "</A>\n</DL>";
+        QTest::newRow("meta charset, lower case")
+            << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1><meta charset='Windows-1251'>") +
+                   link + QByteArray(QStringEncoder("windows-1251").encode(title)) + "</A></DL>";
+        QTest::newRow("BOM over a wrong META")
+            << QByteArray(
+                   "\xEF\xBB\xBF<!DOCTYPE NETSCAPE-Bookmark-file-1><META CONTENT=\"text/html; "
+                   "charset=windows-1251\">") +
+                   link + title.toUtf8() + "</A></DL>";
+        QTest::newRow("none: UTF-8") << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>") + link +
+                                            title.toUtf8() + "</A></DL>";
+    }
+    void charsetOfTheFile() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"bookmarks.html"_qs);
+        QVERIFY(writeFile(path, bytes));
+        QCOMPARE(favorites::importFile(path, {}, false).added,
+                 QStringList{u"Новости и погода - http://a.example/"_qs});
+    }
+
+    // A title of 100 MB is cut at 64 KiB by every reader, the address kept whole.
+    void hugeTitleInEachReader_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("HTML") << u"html"_qs;
+        QTest::newRow("JSON") << u"json"_qs;
+        QTest::newRow("places.sqlite") << u"sqlite"_qs;
+    }
+    void hugeTitleInEachReader() {
+        QFETCH(QString, format);
+        constexpr qsizetype Huge = qsizetype(100) << 20;
+        QTemporaryDir folder;
+        QString path;
+        if (format == u"sqlite") {
+            path = folder.filePath(u"places.sqlite"_qs);
+            PlacesFile places(path);
+            places.place(1, u"https://huge.example/"_qs);
+            places.bookmark(20, 3, 0, u"x"_qs, 1);
+            places.run(u"UPDATE moz_bookmarks SET title = hex(zeroblob(%1)) WHERE id = 20"_qs.arg(
+                Huge / 2));
+        } else {
+            path = folder.filePath(format == u"html" ? u"bookmarks.html"_qs : u"Bookmarks"_qs);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                format == u"html"
+                    ? "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p><DT><A "
+                      "HREF=\"https://huge.example/\">"
+                    : "{\"roots\": {\"bookmark_bar\": {\"type\": \"folder\", \"name\": \"b\", "
+                      "\"children\": [{\"type\": \"url\", \"url\": "
+                      "\"https://huge.example/\", \"name\": \"");
+            const QByteArray block(1 << 20, 'x');
+            for (qsizetype written = 0; written < Huge; written += block.size())
+                QVERIFY(file.write(block) == block.size());
+            file.write(format == u"html" ? "</A>\n</DL>\n" : "\"}]}}}");
+        }
+        const ImportResult result = favorites::importFile(path, {}, false);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.added.size(), 1);
+        const QString& entry = result.added.first();
+        QVERIFY2(entry.endsWith(u" - https://huge.example/"_qs), qPrintable(entry.right(80)));
+        QVERIFY2(entry.size() <= bookmarks::MaxTitleBytes + 40,
+                 qPrintable(QString::number(entry.size())));
+        QVERIFY(entry.size() > bookmarks::MaxTitleBytes / 2);
+    }
+
+    // A FIFO (or a device, a socket) is refused at once, never opened.
+    void specialFilesRefusedAtOnce() {
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath(u"bookmarks.html"_qs);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const QString& path : {fifo, u"/dev/zero"_qs, folder.path()}) {
+            const ImportResult result = favorites::importFile(path, {}, false);
+            QVERIFY2(result.error.contains(u"не файл"_qs), qPrintable(result.error));
+            QCOMPARE(favorites::checkImportFile(path), result.error);
+        }
     }
 
     void profilesNewestFirst() {

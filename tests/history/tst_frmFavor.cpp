@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "history/FavoritesFile.h"
 #include "history/FavoritesImport.h"
 #include "history/HistoryWindows.h"
 #include "history/RtfReader.h"
@@ -320,7 +321,9 @@ private Q_SLOTS:
         qputenv("HOME", home.path().toUtf8());
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
 
-        Window* window = addFromBrowser(u"Chromium - http://chromium.org/"_qs);
+        // The same page as the file's first (host case and a trailing "/" aside); the file's
+        // "http://chromium.org" is another address and is added.
+        Window* window = addFromBrowser(u"Chromium - https://WWW.Chromium.org"_qs);
         QVERIFY(window);
         auto* importMenu = window->findChild<QMenu*>(u"mnuImport"_qs);
         QVERIFY(importMenu);
@@ -331,12 +334,16 @@ private Q_SLOTS:
         QVERIFY(fromProfile->text().startsWith(u"Chromium: Default"_qs));
         fromProfile->trigger();
         QTRY_COMPARE(env.dialogs().shown.size(), 1);
-        QVERIFY2(env.dialogs().last().text.startsWith(u"Добавлено закладок: 2. Пропущено: 3."_qs),
+        QVERIFY2(env.dialogs().last().text.startsWith(u"Добавлено закладок: 3. Пропущено: 2."_qs),
                  qPrintable(env.dialogs().last().text));
-        QCOMPARE(shownEntries(),
-                 (QStringList{u"Chromium - http://chromium.org/"_qs,
-                              u"Новости - https://news.example.ru/?utm=1"_qs,
-                              u"Вход - https://mail.example.com/login?user=ann&Password=***"_qs}));
+        const QStringList imported = {
+            u"Chromium - https://WWW.Chromium.org"_qs,
+            u"Новости - https://news.example.ru/?utm=1"_qs,
+            u"Ещё раз Chromium - http://chromium.org"_qs,
+            u"Вход - https://mail.example.com/login?user=ann&Password=***"_qs};
+        QCOMPARE(shownEntries(), imported);
+        // What the box reports is in the file already, the window still open.
+        QCOMPARE(favorites::load(env.file(FileName)).entries, imported);
 
         // A file of another kind adds nothing and says why.
         env.writeFile(u"notes.txt"_qs, "заметки");
@@ -345,12 +352,12 @@ private Q_SLOTS:
         QTRY_COMPARE(env.dialogs().shown.size(), 3);
         QCOMPARE(env.dialogs().last().icon, DialogIcon::Warning);
         QVERIFY(env.dialogs().last().text.contains(u"не файл закладок"_qs));
-        QCOMPARE(shownEntries().size(), 3);
+        QCOMPARE(shownEntries().size(), 4);
 
         const QString exported = env.file(u"bookmarks.html"_qs);
         env.dialogs().saveAnswers.enqueue(exported);
         trigger(u"mnuExport"_qs);
-        QCOMPARE(env.dialogs().last().text, favorites::exportSummary(3, exported));
+        QCOMPARE(env.dialogs().last().text, favorites::exportSummary(4, exported));
         QCOMPARE(favorites::importFile(exported, {}, false).added, shownEntries());
     }
 };

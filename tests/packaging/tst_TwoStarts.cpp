@@ -42,8 +42,17 @@ private:
         return env;
     }
 
-    void startFirst(QProcess& first) {
-        first.setProcessEnvironment(environment());
+    // `chooseAfterMs`: the profile chooser is left as a user would leave it, the first
+    // profile chosen that long after it is drawn (0: never).
+    void startFirst(QProcess& first, int chooseAfterMs = 0) {
+        QProcessEnvironment env = environment();
+        if (chooseAfterMs > 0) {
+            env.insert(QStringLiteral("VELMORA_STARTUP_PROBE"), QStringLiteral("page"));
+            env.insert(QStringLiteral("VELMORA_STARTUP_PROBE_STAY"), QStringLiteral("1"));
+            env.insert(QStringLiteral("VELMORA_STARTUP_PROBE_READING_MS"),
+                       QString::number(chooseAfterMs));
+        }
+        first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(program_, {});
         QVERIFY(first.waitForStarted());
@@ -65,6 +74,11 @@ private:
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
     }
 
+    static bool fileHolds(const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    }
+
     static bool journalHolds(const QString& path, const QString& text) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
@@ -72,6 +86,53 @@ private:
 
 private Q_SLOTS:
     void init() { velmora::test::failOnUnexpectedWarnings(); }
+
+    // Without XDG_RUNTIME_DIR the program and the command line find the same socket, so the
+    // command hands its files over instead of writing the favorites itself; each import is in
+    // the favorites file as soon as the program has taken it, so a kill right then loses
+    // nothing.
+    void importWithoutRuntimeFolderIsHandedOverAndKept() {
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString temp = home_.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temp));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        const QString folder = QFileInfo(program_).absolutePath();
+        const QString favorites = QDir(folder).filePath(QStringLiteral("Favorites.dlx"));
+        QFile::remove(favorites);
+        for (const char* name : {"a", "b"}) {
+            QFile file(home_.filePath(QStringLiteral("%1.html").arg(QLatin1String(name))));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p><DT><A HREF=\"https://") +
+                name + ".example/\">" + name + "</A>\n</DL>\n");
+        }
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(program_, {});
+        QVERIFY(first.waitForStarted());
+        const QString socket =
+            temp + QStringLiteral("/velmora-runtime-%1/velmora.socket").arg(::geteuid());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 30000);
+        for (const char* name : {"a", "b"}) {
+            QProcess command;
+            command.setProcessEnvironment(env);
+            command.start(program_,
+                          {QStringLiteral("--import-bookmarks"),
+                           home_.filePath(QStringLiteral("%1.html").arg(QLatin1String(name)))});
+            QVERIFY(command.waitForFinished(30000));
+            const QString output = QString::fromUtf8(command.readAllStandardOutput());
+            QCOMPARE(command.exitCode(), 0);
+            QVERIFY2(output.contains(QStringLiteral("передан")), qPrintable(output));
+            QTRY_VERIFY_WITH_TIMEOUT(fileHolds(favorites, QByteArray(name) + ".example"), 30000);
+        }
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(fileHolds(favorites, "https://a.example/"));
+        QVERIFY(fileHolds(favorites, "https://b.example/"));
+    }
 
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("VELMORA_EXE"))
@@ -108,8 +169,10 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.page(QStringLiteral("/handed"), "<html><body>handed over</body></html>");
 
+        // The program starts on the chooser: an address handed over while it is up waits for
+        // the choice and then opens.
         QProcess first;
-        startFirst(first);
+        startFirst(first, 4000);
         QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
 
         QCOMPARE(secondStart({server.url(QStringLiteral("/handed"))}), 0);
