@@ -86,7 +86,8 @@ template <typename Found> void forEachLineOf(QByteArrayView bytes, Found&& found
         const qsizetype next = end < 0 ? bytes.size() : end + 1;
         if (end < 0)
             end = bytes.size();
-        else if (end > start && bytes[end - 1] == '\r')
+        // A CR before the line's end belongs to the end, the last line's too.
+        if (end > start && bytes[end - 1] == '\r')
             --end;
         if (!found(bytes.sliced(start, end - start)))
             return;

@@ -165,6 +165,9 @@ private Q_SLOTS:
         }
         const QString journal = QFileInfo(program_).dir().filePath(QStringLiteral("RaVod.vtl"));
         QFile::remove(journal);
+        // The windows a kill of the row before left are not this test's: without their file
+        // the start asks nothing before it opens the address.
+        QFile::remove(QFileInfo(program_).dir().filePath(QStringLiteral("Session.vss")));
         LoopbackHttpServer server;
         QVERIFY(server.start());
         server.page(QStringLiteral("/handed"), "<html><body>handed over</body></html>");
