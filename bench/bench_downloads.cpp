@@ -8,6 +8,7 @@
 #include "app/WindowRegistry.h"
 #include "downloads/DownloadsWindows.h"
 #include "downloads/frmDownloads.h"
+#include "support/ProcessMemory.h"
 #include "support/TestEnvironment.h"
 #include "support/Wait.h"
 #include "webengine/QtDownloads.h"
@@ -28,21 +29,12 @@
 
 using namespace velmora;
 
+using velmora::test::residentKiB;
+
 namespace {
 
 constexpr qint64 FileSize = qint64(1) << 30;
 constexpr int Runs = 5;
-
-// The resident size of this process in KiB (Chromium's network service runs in it).
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -1,6 +1,7 @@
 #include "app/AppFolderLock.h"
 #include "app/Program.h"
 #include "app/SingleInstance.h"
+#include "support/ProcessMemory.h"
 #include "support/StaleSocket.h"
 #include "support/Wait.h"
 #include "support/Warnings.h"
@@ -31,6 +32,8 @@
 using namespace velmora;
 using velmora::test::waitUntil;
 
+using velmora::test::residentKiB;
+
 namespace {
 
 constexpr uid_t Nobody = 65534;
@@ -52,16 +55,6 @@ QByteArray field(quint16 tag, const QByteArray& value) {
 
 QByteArray message(const QByteArray& fields) {
     return header(handover::Magic, handover::Version, quint32(fields.size())) + fields;
-}
-
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 mode_t modeOf(const QString& path) {

@@ -1,5 +1,6 @@
 #include "shell/SessionFile.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProgramCopy.h"
 #include "support/Warnings.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using velmora::test::LoopbackHttpServer;
+using velmora::test::placeBeside;
 
 // The real program killed (SIGKILL) holding two windows with histories: the next start offers
 // them back.
@@ -22,21 +24,10 @@ private:
     QString session_;
     LoopbackHttpServer server_;
 
-    static bool placeBeside(const QString& source, const QString& folder) {
-        const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
-        return ::link(QFile::encodeName(source).constData(),
-                      QFile::encodeName(target).constData()) == 0 ||
-               QFile::copy(source, target);
-    }
-
     // A start that opens profile 1 by itself (the start-up probe) and answers the crash
     // question with `answer`.
     void start(QProcess& process, const QString& answer, const QStringList& arguments = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("runtime")));
+        QProcessEnvironment env = velmora::test::homeEnvironment(home_);
         env.insert(QStringLiteral("VELMORA_STARTUP_PROBE"), QStringLiteral("page"));
         env.insert(QStringLiteral("VELMORA_STARTUP_PROBE_STAY"), QStringLiteral("1"));
         env.insert(QStringLiteral("VELMORA_CRASH_ANSWER"), answer);

@@ -1,4 +1,5 @@
 #include "support/LoopbackHttpServer.h"
+#include "support/ProgramCopy.h"
 #include "support/StaleSocket.h"
 #include "support/Warnings.h"
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using velmora::test::LoopbackHttpServer;
+using velmora::test::placeBeside;
 
 // The real program started twice by the same user: the second start hands its address to the
 // first, which opens a further browser window at it, and ends at once.
@@ -25,20 +27,8 @@ private:
     // build folder.
     QString program_;
 
-    // A hard link where the file system allows it (the build's program is large), else a copy.
-    static bool placeBeside(const QString& source, const QString& folder) {
-        const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
-        return ::link(QFile::encodeName(source).constData(),
-                      QFile::encodeName(target).constData()) == 0 ||
-               QFile::copy(source, target);
-    }
-
     QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("runtime")));
+        QProcessEnvironment env = velmora::test::homeEnvironment(home_);
         return env;
     }
 
