@@ -167,6 +167,7 @@ bool startWebEngine() {
     }
     s.webEngine = std::move(load.engine);
     s.downloads = s.webEngine->downloads();
+    s.privateDownloads = s.webEngine->privateDownloads();
     for (const auto& started : std::exchange(s.webEngineStarted, {}))
         started();
     s.webEngine->warmUp();

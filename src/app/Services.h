@@ -55,6 +55,8 @@ struct Services {
     } whois;
     // The web engine's downloads; none until the web engine runs.
     std::shared_ptr<DownloadService> downloads;
+    // Those of the private windows' pages, which no list keeps.
+    std::shared_ptr<DownloadService> privateDownloads;
     // The content filter of the web engine's pages: its lists, engine and the user's choices.
     std::shared_ptr<contentfilter::ContentFilterService> contentFilter;
     // What the web view reads of it on every request.

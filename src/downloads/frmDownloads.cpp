@@ -73,6 +73,8 @@ struct frmDownloads::Row {
     int updates = 0;
     // The bytes received that the list file has.
     qint64 savedReceived = 0;
+    // In the list file; false for a private window's download.
+    bool kept = true;
 
     QWidget* widget = nullptr;
     QLabel* name = nullptr;
@@ -135,9 +137,17 @@ void frmDownloads::load() {
                                                            config::AskWhereToSaveKey, false));
     }
     if (DownloadService* service = services().downloads.get()) {
-        connect(service, &DownloadService::started, this, &frmDownloads::onStarted);
+        connect(service, &DownloadService::started, this,
+                [this](DownloadItem* item) { onStarted(item, true); });
         connect(service, &DownloadService::pageNavigated, this,
                 [this](quintptr page) { flood_.navigated(page); });
+    }
+    if (DownloadService* service = services().privateDownloads.get()) {
+        connect(service, &DownloadService::started, this,
+                [this](DownloadItem* item) { onStarted(item, false); });
+        connect(service, &DownloadService::pageNavigated, this,
+                [this](quintptr page) { flood_.navigated(page); });
+        connect(service, &DownloadService::dropped, this, &frmDownloads::dropPrivate);
     }
     const QString path = services().appFile(config::DownloadListFileName);
     if (!QFileInfo::exists(path))
@@ -255,13 +265,14 @@ void frmDownloads::addFailedRow(const QUrl& url, const QString& path, const QStr
     saveList();
 }
 
-void frmDownloads::onStarted(DownloadItem* item) {
+void frmDownloads::onStarted(DownloadItem* item, bool kept) {
     DownloadRecord record;
     record.path = item->path();
     if (record.path.endsWith(downloads::PartSuffix))
         record.path.chop(downloads::PartSuffix.size());
     record.address = item->url().toString();
     Row& row = addRow(record);
+    row.kept = kept;
     attach(row, item);
     // The first download of a session shows the window.
     if (!shownForDownload_) {
@@ -345,7 +356,7 @@ void frmDownloads::attach(Row& row, DownloadItem* item) {
     if (!refreshTimer_.isActive())
         refreshTimer_.start();
     refresh(row);
-    saveList();
+    saveListFor(row);
     onItemState(row);
 }
 
@@ -384,7 +395,7 @@ void frmDownloads::onItemState(Row& row) {
         removePart(row.record.path);
     }
     refresh(row);
-    saveList();
+    saveListFor(row);
 }
 
 void frmDownloads::pauseOrResume(Row& row) {
@@ -407,7 +418,8 @@ void frmDownloads::retry(Row& row) {
 }
 
 void frmDownloads::restart(Row& row) {
-    DownloadService* service = services().downloads.get();
+    DownloadService* service =
+        (row.kept ? services().downloads : services().privateDownloads).get();
     if (service == nullptr)
         return;
     removePart(row.record.path);
@@ -446,7 +458,27 @@ void frmDownloads::failRow(Row& row, DownloadFailure failure) {
     row.record.state = RecordState::Failed;
     row.record.failure = downloads::failureText(failure);
     refresh(row);
-    saveList();
+    saveListFor(row);
+}
+
+void frmDownloads::dropPrivate() {
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        Row& row = **it;
+        if (row.kept) {
+            ++it;
+            continue;
+        }
+        if (row.item) {
+            disconnect(row.item, nullptr, this, nullptr);
+            // The engine cancels it with its profile; what it had written goes now.
+            if (!ended(row.record.state)) {
+                row.item->cancel();
+                removePart(row.record.path);
+            }
+        }
+        delete row.widget;
+        it = rows_.erase(it);
+    }
 }
 
 void frmDownloads::clearFinished() {
@@ -470,7 +502,7 @@ void frmDownloads::refreshDirty() {
         if (row->dirty)
             refresh(*row);
         running = running || (row->item && row->record.state == RecordState::Running);
-        progressed = progressed || row->record.received != row->savedReceived;
+        progressed = progressed || (row->kept && row->record.received != row->savedReceived);
     }
     if (progressed && clock_.elapsed() - savedAt_ >= ProgressSaveIntervalMs)
         saveList();
@@ -547,9 +579,16 @@ void frmDownloads::refresh(Row& row) {
                           record.state == RecordState::Cancelled);
 }
 
+void frmDownloads::saveListFor(const Row& row) {
+    if (row.kept)
+        saveList();
+}
+
 void frmDownloads::saveList() {
     QList<DownloadRecord> records;
     for (const auto& row : rows_) {
+        if (!row->kept)
+            continue;
         records.append(row->record);
         row->savedReceived = row->record.received;
     }

@@ -21,7 +21,8 @@ namespace velmora {
 // The downloads window ("Загрузки"): a row per download with its name, address, progress,
 // bytes, rate and time left, and its buttons. It answers the web engine's download offers
 // (where the file goes), keeps the list in the application folder and stays alive when
-// closed (closing hides it), so downloads run on without it.
+// closed (closing hides it), so downloads run on without it. The private windows' downloads
+// have their rows too, but never reach the list, and go when the last private window does.
 class frmDownloads final : public Window {
     Q_OBJECT
 public:
@@ -51,7 +52,9 @@ private:
     struct Row;
     Row& addRow(const downloads::DownloadRecord& record);
     void attach(Row& row, DownloadItem* item);
-    void onStarted(DownloadItem* item);
+    void onStarted(DownloadItem* item, bool kept);
+    void dropPrivate();
+    void saveListFor(const Row& row);
     void onItemState(Row& row);
     void refresh(Row& row);
     void refreshDirty();

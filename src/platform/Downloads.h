@@ -98,6 +98,9 @@ Q_SIGNALS:
     void started(velmora::DownloadItem* item);
     // The page has gone to another document.
     void pageNavigated(quintptr page);
+    // The profile its downloads ran on is gone (the last private window has closed): those
+    // still running are cancelled, and none of them is to be shown any more.
+    void dropped();
 };
 
 } // namespace velmora

@@ -34,6 +34,9 @@ public:
     virtual void warmUp() = 0;
     // The downloads of every view's pages.
     virtual std::shared_ptr<DownloadService> downloads() = 0;
+    // The downloads of the private views' pages, for the engine's life: kept in no list, and
+    // dropped with the last private view.
+    virtual std::shared_ptr<DownloadService> privateDownloads() = 0;
     // The languages pages are checked in (the codes of spelling::languages()); none: no
     // checking. A language without its dictionary is left out.
     virtual void setSpellCheckLanguages(const QStringList& languages) = 0;

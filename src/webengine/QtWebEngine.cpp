@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -33,9 +32,31 @@ WebEngineSetup withDictionaries(WebEngineSetup setup) {
 
 } // namespace
 
+// The downloads of each private profile in turn, relayed; a retry finds the profile of the
+// moment, or none.
+class PrivateDownloadService final : public DownloadService {
+public:
+    void follow(QtDownloadService* service) {
+        current_ = service;
+        connect(service, &DownloadService::offered, this, &DownloadService::offered);
+        connect(service, &DownloadService::started, this, &DownloadService::started);
+        connect(service, &DownloadService::pageNavigated, this, &DownloadService::pageNavigated);
+    }
+    void fetch(const QUrl& url, const QString& path, FetchDone done) override {
+        if (current_)
+            current_->fetch(url, path, std::move(done));
+        else
+            done(nullptr, DownloadFailure::Shutdown);
+    }
+
+private:
+    QPointer<QtDownloadService> current_;
+};
+
 QtWebEngine::QtWebEngine(WebEngineSetup setup)
     : setup_(withDictionaries(std::move(setup)))
-    , downloads_(std::make_shared<QtDownloadService>(persistentWebProfile())) {
+    , downloads_(std::make_shared<QtDownloadService>(persistentWebProfile()))
+    , privateRelay_(std::make_shared<PrivateDownloadService>()) {
     installContentFilter(persistentWebProfile(), setup_.contentFilter);
     setSpellCheckLanguages(setup_.spellCheckLanguages);
 }
@@ -69,11 +90,8 @@ WebView* QtWebEngine::createPrivateView(QWidget* parent) {
         applySpelling(private_);
         // Private pages are filtered as the others are.
         installContentFilter(private_, setup_.contentFilter);
-        // Its downloads go where the user says, one question each, and are kept in no list.
         privateDownloads_ = std::make_unique<QtDownloadService>(private_);
-        QObject::connect(privateDownloads_.get(), &DownloadService::offered,
-                         privateDownloads_.get(),
-                         [this](DownloadOffer* offer) { answerPrivateDownload(offer); });
+        privateRelay_->follow(privateDownloads_.get());
     }
     auto* view = new QtWebView(parent, setup_.dialogs, private_,
                                QtWebView::completeAddress(setup_.homeAddress));
@@ -87,20 +105,13 @@ WebView* QtWebEngine::createPrivateView(QWidget* parent) {
 void QtWebEngine::privateViewGone() {
     if (--privateViews_ > 0)
         return;
-    // Its pages are gone; the downloads' hidden page goes before the profile.
+    // Its pages are gone; the downloads' hidden page goes before the profile, which cancels
+    // the downloads still running.
+    Q_EMIT privateRelay_->dropped();
     privateDownloads_.reset();
     QWebEngineProfile* profile = private_.data();
     private_.clear();
     profile->deleteLater();
-}
-
-void QtWebEngine::answerPrivateDownload(DownloadOffer* offer) {
-    QString name = QFileInfo(offer->suggestedName).fileName();
-    if (name.isEmpty())
-        name = offer->url.fileName();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    offer->path = setup_.dialogs->saveFileName(offer->window, QStringLiteral("Сохранить файл"),
-                                               QDir(folder).filePath(name), QString());
 }
 
 void QtWebEngine::warmUp() {
@@ -122,6 +133,10 @@ void QtWebEngine::warmUp() {
 
 std::shared_ptr<DownloadService> QtWebEngine::downloads() {
     return downloads_;
+}
+
+std::shared_ptr<DownloadService> QtWebEngine::privateDownloads() {
+    return privateRelay_;
 }
 
 void QtWebEngine::setSpellCheckLanguages(const QStringList& languages) {

@@ -8,6 +8,7 @@
 
 namespace velmora {
 
+class PrivateDownloadService;
 class QtDownloadService;
 class QtWebView;
 
@@ -24,6 +25,7 @@ public:
     WebView* createPrivateView(QWidget* parent) override;
     void warmUp() override;
     std::shared_ptr<DownloadService> downloads() override;
+    std::shared_ptr<DownloadService> privateDownloads() override;
     void setSpellCheckLanguages(const QStringList& languages) override;
 
     // The private views' profile while one of them lives.
@@ -35,7 +37,6 @@ private:
     QtWebView* makeView(QWidget* parent);
     void applySpelling(QWebEngineProfile* profile) const;
     void privateViewGone();
-    void answerPrivateDownload(DownloadOffer* offer);
 
     WebEngineSetup setup_;
     std::shared_ptr<QtDownloadService> downloads_;
@@ -44,6 +45,8 @@ private:
     QStringList languages_;
     QPointer<QWebEngineProfile> private_;
     std::unique_ptr<QtDownloadService> privateDownloads_;
+    // What the program sees of the private profiles' downloads, one profile after another.
+    std::shared_ptr<PrivateDownloadService> privateRelay_;
     int privateViews_ = 0;
 };
 

@@ -13,6 +13,7 @@ public:
     velmora::WebView* createPrivateView(QWidget*) override { return nullptr; }
     void warmUp() override {}
     std::shared_ptr<velmora::DownloadService> downloads() override { return {}; }
+    std::shared_ptr<velmora::DownloadService> privateDownloads() override { return {}; }
     void setSpellCheckLanguages(const QStringList&) override {}
 };
 
