@@ -128,18 +128,20 @@ void frmFavor::LoadFavorites() {
 }
 
 void frmFavor::SaveFavorites() {
+    if (QString error; !writeFavorites(&error))
+        services().dialogs->message(this, error, Title, DialogButtons::Ok, DialogIcon::None);
+}
+
+bool frmFavor::writeFavorites(QString* error) {
     const QString path = favorites::filePath(services().appFolder);
-    QString error;
     bool saved = true;
     if (keepUnreadFile_)
-        saved = favorites::keepCopy(path, &error);
+        saved = favorites::keepCopy(path, error);
     if (saved)
-        saved = favorites::save(path, entries(), &error);
-    if (!saved) {
-        services().dialogs->message(this, error, Title, DialogButtons::Ok, DialogIcon::None);
-        return;
-    }
-    keepUnreadFile_ = false;
+        saved = favorites::save(path, entries(), error);
+    if (saved)
+        keepUnreadFile_ = false;
+    return saved;
 }
 
 void frmFavor::AddFavoriteSite() {
@@ -303,13 +305,7 @@ void frmFavor::finishImport() {
         favorites_->scrollToBottom();
         // What the box reports as added is in the file by then: a program killed after it
         // keeps the entries.
-        const QString path = favorites::filePath(services().appFolder);
-        QString error;
-        bool saved = !keepUnreadFile_ || favorites::keepCopy(path, &error);
-        saved = saved && favorites::save(path, all, &error);
-        if (saved) {
-            keepUnreadFile_ = false;
-        } else {
+        if (QString error; !writeFavorites(&error)) {
             summary += QStringLiteral("\nНо файл избранного не записан: %1\nЗакладки в списке "
                                       "окна, и Velmora запишет их снова, когда окно закроется.")
                            .arg(error);

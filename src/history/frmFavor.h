@@ -60,6 +60,9 @@ private:
     void showListMenu(const QPoint& at);
     void fillImportMenu();
     void finishImport();
+    // Writes the list to the favorites file (keeping an unread one's copy first); false with
+    // the reason when it could not.
+    bool writeFavorites(QString* error);
 
     struct ImportJob;
 
