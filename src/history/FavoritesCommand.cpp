@@ -3,7 +3,6 @@
 #include "history/FavoritesFile.h"
 #include "history/FavoritesImport.h"
 
-#include <QDir>
 #include <QFile>
 #include <csignal>
 #include <cstdio>
@@ -23,18 +22,8 @@ CommandResult failure(const QString& error) {
 
 QString checkImportFile(const QString& path) {
     // The format and its start are checked; the running program reads the rest.
-    if (QString refused = refuseSpecialFile(path); !refused.isEmpty())
-        return refused;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Файл %1 не открывается: %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    if (!looksLikeBookmarkFile(file.peek(64 << 10)))
-        return QStringLiteral("Файл %1 — не файл закладок: Velmora читает файлы закладок HTML, "
-                              "Bookmarks Chromium и Google Chrome, places.sqlite Firefox и "
-                              "bookmarks.json Falkon.")
-            .arg(QDir::toNativeSeparators(path));
-    return {};
+    QFile file;
+    return openBookmarkFile(path, file);
 }
 
 CommandResult runCommand(const BookmarkFileRequest& request, const QString& appFolder,

@@ -134,17 +134,27 @@ QString refuseSpecialFile(const QString& path) {
         .arg(QDir::toNativeSeparators(path), what);
 }
 
+QString openBookmarkFile(const QString& path, QFile& file) {
+    if (QString refused = refuseSpecialFile(path); !refused.isEmpty())
+        return refused;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Файл %1 не открывается: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    if (!looksLikeBookmarkFile(file.peek(64 << 10)))
+        return QStringLiteral("Файл %1 — не файл закладок: Velmora читает файлы закладок HTML, "
+                              "Bookmarks Chromium и Google Chrome, places.sqlite Firefox и "
+                              "bookmarks.json Falkon.")
+            .arg(QDir::toNativeSeparators(path));
+    return {};
+}
+
 ReadOutcome readFile(const QString& path, const bookmarks::Sink& take,
                      const std::atomic_bool* stop) {
     ReadOutcome outcome;
-    if (outcome.read.error = refuseSpecialFile(path); !outcome.read.error.isEmpty())
+    QFile file;
+    if (outcome.read.error = openBookmarkFile(path, file); !outcome.read.error.isEmpty())
         return outcome;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        outcome.read.error = QStringLiteral("Файл %1 не открывается: %2")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString());
-        return outcome;
-    }
     const QByteArray start = file.peek(64 << 10);
     if (bookmarks::looksLikeSqlite(start)) {
         outcome.format = Format::Firefox;
@@ -170,16 +180,11 @@ ReadOutcome readFile(const QString& path, const bookmarks::Sink& take,
         if (mapped != nullptr)
             file.unmap(const_cast<uchar*>(mapped));
         outcome.format = kind == bookmarks::JsonKind::Falkon ? Format::Falkon : Format::Chromium;
-    } else if (bookmarks::looksLikeNetscape(start)) {
+    } else {
         outcome.format = Format::Netscape;
         outcome.read = bookmarks::readNetscape(file, take, [stop](qint64, qint64) {
             return stop == nullptr || !stop->load(std::memory_order_relaxed);
         });
-    } else {
-        outcome.read.error = QStringLiteral("Файл %1 — не файл закладок: Velmora читает файлы "
-                                            "закладок HTML, Bookmarks Chromium и Google Chrome, "
-                                            "places.sqlite Firefox и bookmarks.json Falkon.")
-                                 .arg(QDir::toNativeSeparators(path));
     }
     return outcome;
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <atomic>
 
+class QFile;
+
 // Bookmarks of other browsers into the favorites, and the favorites out to them.
 namespace velmora::favorites {
 
@@ -77,6 +79,10 @@ QString refuseSpecialFile(const QString& path);
 
 // Whether the start of a file is that of a format the import reads.
 bool looksLikeBookmarkFile(QByteArrayView start);
+
+// Opens a bookmark file for reading: refused as a special file, unopened, or of no format the
+// import reads, with the reason for the user; empty when it is open and its start is one.
+QString openBookmarkFile(const QString& path, QFile& file);
 
 // Reads a bookmark file of any of the formats, told by its content, not its name. The file
 // is opened once.
