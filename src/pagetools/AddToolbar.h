@@ -25,10 +25,6 @@ public:
     // their buttons are disabled.
     enum class OtherWindow { WhoIs, Ping, Journal, Ftp, Webmail, About };
     void setOpener(OtherWindow window, std::function<void()> open);
-    // "О программе": the About window belongs to the browser shell.
-    void setShowAbout(std::function<void()> showAbout) {
-        setOpener(OtherWindow::About, std::move(showAbout));
-    }
     // The windows of "Сделать окно прозрачным" come from every folder: the shell gives them.
     // Until then the button is disabled.
     void setTransparencyTargets(std::function<QList<TransparencyTarget>()> targets);

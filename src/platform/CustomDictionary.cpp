@@ -18,24 +18,32 @@ bool acceptable(const QString& word) {
            std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isSpace(); });
 }
 
-} // namespace
-
-QStringList customDictionaryWords(const QByteArray& text) {
-    QByteArray words = text;
+// The lines before the checksum's, whether the checksum matches or not.
+QByteArray wordLines(const QByteArray& text) {
     const qsizetype at = text.lastIndexOf(ChecksumPrefix);
-    if (at >= 0) {
-        words = text.left(at);
-        const QByteArray sum = text.mid(at + ChecksumPrefix.size()).trimmed();
-        if (QCryptographicHash::hash(words, QCryptographicHash::Md5).toHex() != sum)
-            return {};
-    }
+    return at >= 0 ? text.left(at) : text;
+}
+
+QStringList acceptableWords(const QByteArray& lines) {
     QStringList list;
-    for (const QByteArray& line : words.split('\n')) {
+    for (const QByteArray& line : lines.split('\n')) {
         const QString word = QString::fromUtf8(line.trimmed());
         if (acceptable(word))
             list.append(word);
     }
     return list;
+}
+
+} // namespace
+
+QStringList customDictionaryWords(const QByteArray& text) {
+    const QByteArray words = wordLines(text);
+    if (const qsizetype at = text.lastIndexOf(ChecksumPrefix); at >= 0) {
+        const QByteArray sum = text.mid(at + ChecksumPrefix.size()).trimmed();
+        if (QCryptographicHash::hash(words, QCryptographicHash::Md5).toHex() != sum)
+            return {};
+    }
+    return acceptableWords(words);
 }
 
 QByteArray customDictionaryText(QStringList words) {
@@ -59,7 +67,9 @@ bool addCustomDictionaryWord(const QString& folder, const QString& word, QString
             *error = existing.errorString();
             return false;
         }
-        words = customDictionaryWords(existing.readAll());
+        // The user's words are kept even where the checksum no longer matches them (a file
+        // edited by hand, or cut short): the file written now has the right one again.
+        words = acceptableWords(wordLines(existing.readAll()));
     }
     words.append(word);
     if (!QDir().mkpath(folder)) {

@@ -32,7 +32,7 @@ void registerShellWindows(WindowRegistry& windows) {
                 panel->setOpener(Journal, [&windows] { windows.show<frmLib>(); });
                 panel->setOpener(Ftp, [&windows] { windows.show<FrmFTP>(); });
                 panel->setOpener(Webmail, [&windows] { windows.show<frmemail>(); });
-                panel->setShowAbout([&windows] { windows.show<frmAbout>(); });
+                panel->setOpener(About, [&windows] { windows.show<frmAbout>(); });
                 panel->setTransparencyTargets(programTransparencyTargets);
             }
         });

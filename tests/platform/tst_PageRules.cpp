@@ -110,6 +110,17 @@ private Q_SLOTS:
         // A file changed behind the checksum holds nothing Chromium would take.
         QVERIFY(velmora::customDictionaryWords(QByteArray(text).replace("Velmora", "Velmorb"))
                     .isEmpty());
+        // A word added to such a file keeps the words already in it.
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(QByteArray(text).replace("Velmora", "Velmorb")) > 0);
+        file.close();
+        QVERIFY2(velmora::addCustomDictionaryWord(folder.path(), QStringLiteral("слово"), &error),
+                 qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(velmora::customDictionaryWords(file.readAll()),
+                 QStringList({QStringLiteral("Velmorb"), QStringLiteral("кракозябрик"),
+                              QStringLiteral("слово")}));
     }
 
     void selectionSearchCaption() {
