@@ -1,5 +1,6 @@
 #include "contentfilter/ContentFilterService.h"
 
+#include "app/TextFile.h"
 #include "contentfilter/FilterCache.h"
 #include "contentfilter/FilterListText.h"
 
@@ -15,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <cstdio>
 #include <exception>
@@ -62,11 +62,10 @@ QByteArray readBounded(const QString& path, qint64 limit, QString* error) {
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (textfile::writeAtomically(path, bytes, &reason))
         return true;
-    *error = QStringLiteral("файл %1 не записан: %2")
-                 .arg(QDir::toNativeSeparators(path), file.errorString());
+    *error = QStringLiteral("файл не записан: %1").arg(reason);
     return false;
 }
 
