@@ -364,8 +364,6 @@ bool ContentFilterService::addList(const QString& address, QString* error) {
     lists_.append(list);
     writeLists();
     Q_EMIT listsChanged();
-    fetchesTotal_ = fetches_.isEmpty() ? 0 : fetchesTotal_;
-    fetchesDone_ = fetches_.isEmpty() ? 0 : fetchesDone_;
     fetch(lists_.back());
     return true;
 }
@@ -387,10 +385,6 @@ void ContentFilterService::removeList(const QString& id) {
 }
 
 void ContentFilterService::updateNow() {
-    if (fetches_.isEmpty()) {
-        fetchesTotal_ = 0;
-        fetchesDone_ = 0;
-    }
     bool any = false;
     for (FilterList& list : lists_) {
         if (list.subscription()) {
@@ -405,10 +399,6 @@ void ContentFilterService::updateNow() {
 }
 
 void ContentFilterService::updateDue() {
-    if (fetches_.isEmpty()) {
-        fetchesTotal_ = 0;
-        fetchesDone_ = 0;
-    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (FilterList& list : lists_) {
         if (!list.subscription())
@@ -434,6 +424,11 @@ void ContentFilterService::stopUpdate() {
 void ContentFilterService::fetch(FilterList& list) {
     if (fetches_.contains(list.id))
         return;
+    // The first fetch of a round counts it from nought.
+    if (fetches_.isEmpty()) {
+        fetchesTotal_ = 0;
+        fetchesDone_ = 0;
+    }
     QNetworkRequest request{QUrl(list.address)};
     request.setTransferTimeout(setup_.stallTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader,
