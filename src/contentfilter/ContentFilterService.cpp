@@ -76,6 +76,13 @@ QString normalHost(const QString& host) {
     return site;
 }
 
+FilterState::Sites siteList(const QStringList& sites) {
+    FilterState::Sites list;
+    for (const QString& site : sites)
+        list.push_back(site.toStdString());
+    return list;
+}
+
 } // namespace
 
 const QList<OfferedList>& offeredLists() {
@@ -125,10 +132,7 @@ void ContentFilterService::start() {
     state_->setEnabled(setup_.readSetting(EnabledKey, QStringLiteral("True")).toLower() !=
                        u"false");
     allowedSites_ = setup_.readSetting(AllowedSitesKey, {}).split(u' ', Qt::SkipEmptyParts);
-    std::vector<std::string> sites;
-    for (const QString& site : std::as_const(allowedSites_))
-        sites.push_back(site.toStdString());
-    state_->setAllowedSites(std::move(sites));
+    state_->setAllowedSites(siteList(allowedSites_));
     QString error;
     if (QFileInfo::exists(QDir(setup_.dataFolder).filePath(UserRulesFile)))
         userRules_ = QString::fromUtf8(readBounded(QDir(setup_.dataFolder).filePath(UserRulesFile),
@@ -518,11 +522,7 @@ void ContentFilterService::onFetched(QNetworkReply* reply, const QString& id) {
 }
 
 bool ContentFilterService::siteAllowed(const QString& host) const {
-    const std::string normal = normalHost(host).toStdString();
-    for (const QString& site : allowedSites_)
-        if (hostIsOnSite(normal, site.toStdString()))
-            return true;
-    return false;
+    return state_->siteAllowed(normalHost(host).toStdString());
 }
 
 void ContentFilterService::setSiteAllowed(const QString& host, bool allowed) {
@@ -540,10 +540,7 @@ void ContentFilterService::setSiteAllowed(const QString& host, bool allowed) {
                    hostIsOnSite(other.toStdString(), site.toStdString());
         });
     }
-    std::vector<std::string> sites;
-    for (const QString& one : std::as_const(allowedSites_))
-        sites.push_back(one.toStdString());
-    state_->setAllowedSites(std::move(sites));
+    state_->setAllowedSites(siteList(allowedSites_));
     setup_.writeSetting(AllowedSitesKey, allowedSites_.join(u' '));
     Q_EMIT listsChanged();
 }
