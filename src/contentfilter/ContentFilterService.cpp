@@ -1,5 +1,6 @@
 #include "contentfilter/ContentFilterService.h"
 
+#include "app/TextFile.h"
 #include "contentfilter/FilterCache.h"
 #include "contentfilter/FilterListText.h"
 
@@ -15,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <cstdio>
 #include <exception>
@@ -62,11 +62,10 @@ QByteArray readBounded(const QString& path, qint64 limit, QString* error) {
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (textfile::writeAtomically(path, bytes, &reason))
         return true;
-    *error = QStringLiteral("файл %1 не записан: %2")
-                 .arg(QDir::toNativeSeparators(path), file.errorString());
+    *error = QStringLiteral("файл не записан: %1").arg(reason);
     return false;
 }
 
@@ -75,6 +74,13 @@ QString normalHost(const QString& host) {
     if (site.startsWith(u"www."))
         site = site.mid(4);
     return site;
+}
+
+FilterState::Sites siteList(const QStringList& sites) {
+    FilterState::Sites list;
+    for (const QString& site : sites)
+        list.push_back(site.toStdString());
+    return list;
 }
 
 } // namespace
@@ -126,10 +132,7 @@ void ContentFilterService::start() {
     state_->setEnabled(setup_.readSetting(EnabledKey, QStringLiteral("True")).toLower() !=
                        u"false");
     allowedSites_ = setup_.readSetting(AllowedSitesKey, {}).split(u' ', Qt::SkipEmptyParts);
-    std::vector<std::string> sites;
-    for (const QString& site : std::as_const(allowedSites_))
-        sites.push_back(site.toStdString());
-    state_->setAllowedSites(std::move(sites));
+    state_->setAllowedSites(siteList(allowedSites_));
     QString error;
     if (QFileInfo::exists(QDir(setup_.dataFolder).filePath(UserRulesFile)))
         userRules_ = QString::fromUtf8(readBounded(QDir(setup_.dataFolder).filePath(UserRulesFile),
@@ -365,8 +368,6 @@ bool ContentFilterService::addList(const QString& address, QString* error) {
     lists_.append(list);
     writeLists();
     Q_EMIT listsChanged();
-    fetchesTotal_ = fetches_.isEmpty() ? 0 : fetchesTotal_;
-    fetchesDone_ = fetches_.isEmpty() ? 0 : fetchesDone_;
     fetch(lists_.back());
     return true;
 }
@@ -388,10 +389,6 @@ void ContentFilterService::removeList(const QString& id) {
 }
 
 void ContentFilterService::updateNow() {
-    if (fetches_.isEmpty()) {
-        fetchesTotal_ = 0;
-        fetchesDone_ = 0;
-    }
     bool any = false;
     for (FilterList& list : lists_) {
         if (list.subscription()) {
@@ -406,10 +403,6 @@ void ContentFilterService::updateNow() {
 }
 
 void ContentFilterService::updateDue() {
-    if (fetches_.isEmpty()) {
-        fetchesTotal_ = 0;
-        fetchesDone_ = 0;
-    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (FilterList& list : lists_) {
         if (!list.subscription())
@@ -435,6 +428,11 @@ void ContentFilterService::stopUpdate() {
 void ContentFilterService::fetch(FilterList& list) {
     if (fetches_.contains(list.id))
         return;
+    // The first fetch of a round counts it from nought.
+    if (fetches_.isEmpty()) {
+        fetchesTotal_ = 0;
+        fetchesDone_ = 0;
+    }
     QNetworkRequest request{QUrl(list.address)};
     request.setTransferTimeout(setup_.stallTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader,
@@ -524,11 +522,7 @@ void ContentFilterService::onFetched(QNetworkReply* reply, const QString& id) {
 }
 
 bool ContentFilterService::siteAllowed(const QString& host) const {
-    const std::string normal = normalHost(host).toStdString();
-    for (const QString& site : allowedSites_)
-        if (hostIsOnSite(normal, site.toStdString()))
-            return true;
-    return false;
+    return state_->siteAllowed(normalHost(host).toStdString());
 }
 
 void ContentFilterService::setSiteAllowed(const QString& host, bool allowed) {
@@ -546,10 +540,7 @@ void ContentFilterService::setSiteAllowed(const QString& host, bool allowed) {
                    hostIsOnSite(other.toStdString(), site.toStdString());
         });
     }
-    std::vector<std::string> sites;
-    for (const QString& one : std::as_const(allowedSites_))
-        sites.push_back(one.toStdString());
-    state_->setAllowedSites(std::move(sites));
+    state_->setAllowedSites(siteList(allowedSites_));
     setup_.writeSetting(AllowedSitesKey, allowedSites_.join(u' '));
     Q_EMIT listsChanged();
 }

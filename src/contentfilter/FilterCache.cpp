@@ -1,11 +1,12 @@
 #include "contentfilter/FilterCache.h"
 
+#include "app/TextFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velmora::contentfilter {
 
@@ -70,14 +71,11 @@ EngineLoad loadOrBuildEngine(const std::vector<ListText>& lists, const QString& 
     result.engine = FilterEngine::build(lists);
     const std::string bytes = result.engine->save(key);
     QDir().mkpath(QFileInfo(cachePath).absolutePath());
-    QSaveFile out(cachePath);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !out.commit()) {
-        result.notes.append(QStringLiteral("кэш фильтров %1 не записан: %2")
-                                .arg(QDir::toNativeSeparators(cachePath), out.errorString()));
-    }
+    QString reason;
+    if (!textfile::writeAtomically(
+            cachePath, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+            &reason))
+        result.notes.append(QStringLiteral("кэш фильтров не записан: %1").arg(reason));
     result.milliseconds = clock.elapsed();
     return result;
 }

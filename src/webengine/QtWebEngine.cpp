@@ -140,7 +140,6 @@ std::shared_ptr<DownloadService> QtWebEngine::privateDownloads() {
 }
 
 void QtWebEngine::setSpellCheckLanguages(const QStringList& languages) {
-    static bool told = false;
     QStringList missing;
     QStringList found;
     for (const QString& code : languages) {
@@ -150,7 +149,7 @@ void QtWebEngine::setSpellCheckLanguages(const QStringList& languages) {
         else
             missing.append(code);
     }
-    if (!missing.isEmpty() && !std::exchange(told, true))
+    if (!missing.isEmpty() && !std::exchange(toldMissing_, true))
         std::fprintf(stderr,
                      "velmora: no spelling dictionary for %s in %s: pages are not checked in "
                      "that language\n",

@@ -43,6 +43,8 @@ private:
     // The view made by warmUp(), until it is given out.
     QPointer<QtWebView> spare_;
     QStringList languages_;
+    // Whether the missing dictionaries were told on stderr: once a session.
+    bool toldMissing_ = false;
     QPointer<QWebEngineProfile> private_;
     std::unique_ptr<QtDownloadService> privateDownloads_;
     // What the program sees of the private profiles' downloads, one profile after another.
