@@ -138,8 +138,10 @@ void ContentFilterService::start() {
         userRules_ = QString::fromUtf8(readBounded(QDir(setup_.dataFolder).filePath(UserRulesFile),
                                                    setup_.maxListBytes, &error));
     if (!error.isEmpty())
-        buildNotes_.append(error);
+        startNotes_.append(error);
     readLists();
+    for (const QString& note : std::as_const(startNotes_))
+        std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(note));
     // The session's first requests wait for this engine.
     state_->expectEngine();
     rebuild();
@@ -154,10 +156,20 @@ void ContentFilterService::readLists() {
         QJsonParseError parse{};
         const QJsonObject root = QJsonDocument::fromJson(bytes, &parse).object();
         if (!error.isEmpty() || parse.error != QJsonParseError::NoError) {
-            buildNotes_.append(error.isEmpty()
-                                   ? QStringLiteral("файл %1 испорчен (%2): списки взяты заново")
-                                         .arg(QDir::toNativeSeparators(path), parse.errorString())
-                                   : error);
+            // The subscriptions it held are the user's: the file is kept aside, never
+            // written over by the lists taken anew.
+            const QString aside =
+                path + QStringLiteral(".bad-") +
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            const QString kept = QFile::rename(path, aside)
+                                     ? QStringLiteral("; прежний файл сохранён как %1")
+                                           .arg(QDir::toNativeSeparators(aside))
+                                     : QStringLiteral("; прежний файл не удалось сохранить");
+            startNotes_.append((error.isEmpty()
+                                    ? QStringLiteral("файл %1 испорчен (%2): списки взяты заново")
+                                          .arg(QDir::toNativeSeparators(path), parse.errorString())
+                                    : error) +
+                               kept);
         } else {
             systemOffered_ = root.value(u"systemOffered").toBool();
             for (const QJsonValue& value : root.value(u"lists").toArray()) {
@@ -292,7 +304,7 @@ void ContentFilterService::rebuild() {
                 service.building_ = false;
                 service.lastFromCache_ = load.fromCache;
                 service.lastBuildMs_ = load.milliseconds;
-                service.buildNotes_ = load.notes;
+                service.buildNotes_ = service.startNotes_ + load.notes;
                 for (const QString& note : load.notes)
                     std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(note));
                 static const std::vector<ListStats> none;

@@ -153,6 +153,8 @@ private:
     bool rebuildWanted_ = false;
     bool fetchedAfterStart_ = false;
     QStringList buildNotes_;
+    // What the start found wrong with the stored rules and lists: shown beside every build's.
+    QStringList startNotes_;
     bool lastFromCache_ = false;
     qint64 lastBuildMs_ = 0;
     // Tells the build's thread whether this service is still there to take its result.

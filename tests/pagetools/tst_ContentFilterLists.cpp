@@ -143,6 +143,27 @@ private Q_SLOTS:
         QCOMPARE(third->lists().size(), 1);
     }
 
+    // A list file that cannot be read is kept aside, and the start goes on with Debian's copies.
+    void aBrokenListFileIsKeptAside() {
+        QDir().mkpath(path(QStringLiteral("data")));
+        const QByteArray broken = "{\"lists\": [{\"id\": \"mine\", \"address\": \"http://x";
+        {
+            QFile file(path(QStringLiteral("data/lists.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(broken);
+        }
+        auto service = started();
+        QCOMPARE(service->lists().size(), 2);
+        const QStringList aside =
+            QDir(path(QStringLiteral("data"))).entryList({QStringLiteral("lists.json.bad-*")});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(path(QStringLiteral("data/")) + aside[0]);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
+        QCOMPARE(service->buildNotes().size(), 1);
+        QVERIFY2(service->buildNotes()[0].contains(aside[0]), qPrintable(service->buildNotes()[0]));
+    }
+
     // Debian's copies installed after a first start are taken at the next.
     void debiansCopiesComeWhenTheirPackageComes() {
         QVERIFY(QDir().rename(path(QStringLiteral("debian")), path(QStringLiteral("later"))));
